@@ -1,0 +1,95 @@
+// The shift and the line-break normalisation beside memcpy of the same bytes, in one run, so that
+// the ratios do not depend on the machine. bench/run prints the ratios.
+#include "cipher/shift_cipher.h"
+#include "core/line_breaks.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+void setBytes(benchmark::State &state, std::size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_Memcpy(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::string src(size, 'a');
+    std::string dst(size, 'b');
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), size);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, size);
+}
+
+// What any function that returns a new text of this size pays: the allocation (fresh pages from
+// the system above malloc's mmap threshold) and the copy.
+void BM_CopyToNewString(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string src(size, 'a');
+    for (auto _ : state) {
+        std::string copy(src);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, size);
+}
+
+void BM_ShiftForwardInPlace(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::string text(size, 'a');
+    for (auto _ : state) {
+        text = ShiftForward(std::move(text), 7);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, size);
+}
+
+std::string lfText(std::size_t size)
+{
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size)
+        text += (text.size() % 81 == 80) ? '\n' : static_cast<char>('a' + text.size() % 26);
+    return text;
+}
+
+void BM_NormalizeLfLines(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = lfText(size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NormalizeLineBreaks(text));
+    setBytes(state, size);
+}
+
+void BM_NormalizeNoBreaks(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text(size, 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NormalizeLineBreaks(text));
+    setBytes(state, size);
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_CopyToNewString)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_ShiftForwardInPlace)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_NormalizeLfLines)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_NormalizeNoBreaks)->Arg(1 * kMiB)->Arg(64 * kMiB);
+
+BENCHMARK_MAIN();

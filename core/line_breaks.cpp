@@ -1,0 +1,113 @@
+#include "core/line_breaks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The text is scanned and copied in windows of this many bytes, so that a run is still in the
+// first-level cache when it is copied and the text is read from memory once. Keeping each copy
+// this small also keeps memcpy off its "rep movsb" path, which on some processors is many times
+// slower than its vector loop for certain distances between source and destination.
+constexpr std::size_t kWindow = 2048;
+
+const char *findLineBreakScalar(const char *p, const char *end)
+{
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n')
+            return p;
+    }
+    return end;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELUMO_HAVE_AVX2_SCAN 1
+
+const char *findLineBreakSse2(const char *p, const char *end)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return findLineBreakScalar(p, end);
+}
+
+// 0xFF in every byte of the 32 at `at` that is a CR or an LF.
+__attribute__((target("avx2"))) inline __m256i breaksAt(const char *at)
+{
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('\r')),
+                           _mm256_cmpeq_epi8(chunk, _mm256_set1_epi8('\n')));
+}
+
+__attribute__((target("avx2"))) const char *findLineBreakAvx2(const char *p, const char *end)
+{
+    // Two vectors a step: in text without breaks the loop runs at load speed.
+    for (; end - p >= 64; p += 64) {
+        const __m256i a = breaksAt(p);
+        const __m256i b = breaksAt(p + 32);
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
+            const auto maskA = static_cast<unsigned>(_mm256_movemask_epi8(a));
+            if (maskA != 0)
+                return p + __builtin_ctz(maskA);
+            return p + 32 + __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(b)));
+        }
+    }
+    for (; end - p >= 32; p += 32) {
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(breaksAt(p)));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+    }
+    return findLineBreakScalar(p, end);
+}
+#endif
+
+using FindLineBreak = const char *(*)(const char *, const char *);
+
+FindLineBreak chooseFindLineBreak()
+{
+#if defined(VELUMO_HAVE_AVX2_SCAN)
+    return __builtin_cpu_supports("avx2") ? findLineBreakAvx2 : findLineBreakSse2;
+#else
+    return findLineBreakScalar;
+#endif
+}
+
+// The first CR or LF in [p, end), or end.
+const char *findLineBreak(const char *p, const char *end)
+{
+    static const FindLineBreak find = chooseFindLineBreak();
+    return find(p, end);
+}
+
+} // namespace
+
+std::string NormalizeLineBreaks(std::string_view text)
+{
+    std::string out;
+    // Room for the text and some added bytes; a text with many lone breaks grows it as it goes.
+    out.reserve(text.size() + text.size() / 64);
+
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *limit = p + std::min<std::size_t>(kWindow, static_cast<std::size_t>(end - p));
+        const char *brk = findLineBreak(p, limit);
+        out.append(p, static_cast<std::size_t>(brk - p));
+        p = brk;
+        if (p == limit)
+            continue;
+        // A CR takes the LF after it along; either way one CR LF pair comes out.
+        out.append("\r\n", 2);
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    }
+    return out;
+}

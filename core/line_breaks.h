@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Makes every line break a CR LF pair: an LF without a CR before it gains one, a CR without an LF
+// after it gains one, every other byte (0 included) is copied unchanged. A text without CR and LF
+// comes back as it was.
+std::string NormalizeLineBreaks(std::string_view text);

@@ -1,0 +1,139 @@
+#include "core/line_breaks.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NormalizeRow
+{
+    const char *name;
+    std::string input;
+    std::string output;
+};
+
+void PrintTo(const NormalizeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+const NormalizeRow kRows[] = {
+    {"Empty", "", ""},
+    {"NoBreaks", "abc", "abc"},
+    {"LoneLf", bytes({97, 10, 98}), bytes({97, 13, 10, 98})},
+    {"LoneCr", bytes({97, 13, 98}), bytes({97, 13, 10, 98})},
+    {"LfCr", bytes({97, 10, 13, 98}), bytes({97, 13, 10, 13, 10, 98})},
+    {"CrCrLf", bytes({97, 13, 13, 10, 98}), bytes({97, 13, 10, 13, 10, 98})},
+    {"CrLast", bytes({97, 13}), bytes({97, 13, 10})},
+    {"LfLast", bytes({97, 10}), bytes({97, 13, 10})},
+    {"CrLfUnchanged", bytes({97, 13, 10, 98}), bytes({97, 13, 10, 98})},
+    {"CrOnly", bytes({13}), bytes({13, 10})},
+    {"LfOnly", bytes({10}), bytes({13, 10})},
+    {"LfLfLf", bytes({10, 10, 10}), bytes({13, 10, 13, 10, 13, 10})},
+    {"CrCrCr", bytes({13, 13, 13}), bytes({13, 10, 13, 10, 13, 10})},
+    {"ZeroBytesCopied", bytes({0, 97, 0, 10, 0}), bytes({0, 97, 0, 13, 10, 0})},
+    {"ByteOrderMarkText", bytes({255, 254, 65, 0, 66, 0}), bytes({255, 254, 65, 0, 66, 0})},
+    {"CipherTextWithLoneBreaks", bytes({10, 13}), bytes({13, 10, 13, 10})},
+    {"HighBytesAndControls", bytes({0xFA, 9, 0x7F, 0x85, 10}), bytes({0xFA, 9, 0x7F, 0x85, 13, 10})},
+};
+
+class NormalizeTable : public testing::TestWithParam<NormalizeRow>
+{
+};
+
+TEST_P(NormalizeTable, GivesCrLfForEveryBreak)
+{
+    EXPECT_EQ(NormalizeLineBreaks(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, NormalizeTable, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<NormalizeRow> &info) { return info.param.name; });
+
+// A plain reference of the rule, byte by byte, for texts long enough to cross the scan windows.
+std::string reference(const std::string &in)
+{
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < in.size() && in[i + 1] == '\n')
+                ++i;
+        } else if (in[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+struct LongRow
+{
+    const char *name;
+    std::size_t size;
+    std::size_t breakEvery; // 0: no breaks
+    const char *breakBytes;
+};
+
+void PrintTo(const LongRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const LongRow kLongRows[] = {
+    {"NoBreaksAcrossWindows", 300000, 0, ""},
+    {"LfLines", 300000, 81, "\n"},
+    {"CrLfLines", 300000, 81, "\r\n"},
+    {"CrLines", 300000, 81, "\r"},
+    {"BreaksOnWindowEdges", 4 * 65536 + 3, 65536, "\r"},
+    {"CrLfSplitAcrossWindowEdge", 4 * 65536 + 3, 65535, "\r\n"},
+    {"SparseLfCr", 500000, 100000, "\n\r"},
+};
+
+class NormalizeLong : public testing::TestWithParam<LongRow>
+{
+};
+
+TEST_P(NormalizeLong, MatchesTheByteByByteRule)
+{
+    const LongRow &row = GetParam();
+    std::string in;
+    in.reserve(row.size);
+    while (in.size() < row.size) {
+        if (row.breakEvery && in.size() % row.breakEvery == row.breakEvery - 1)
+            in += row.breakBytes;
+        else
+            in.push_back(static_cast<char>('a' + in.size() % 26));
+    }
+    EXPECT_EQ(NormalizeLineBreaks(in), reference(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(Long, NormalizeLong, testing::ValuesIn(kLongRows),
+                         [](const testing::TestParamInfo<LongRow> &info) { return info.param.name; });
+
+TEST(NormalizeLineBreaks, RandomBytesMatchTheRule)
+{
+    // Mostly CR and LF so that every pairing occurs; fixed seed keeps failures reproducible.
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string in;
+        const std::size_t n = round * 37 % 1000;
+        for (std::size_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const unsigned r = state >> 24;
+            in.push_back(r < 80 ? '\r' : r < 160 ? '\n' : static_cast<char>(r));
+        }
+        ASSERT_EQ(NormalizeLineBreaks(in), reference(in)) << "round " << round;
+    }
+}
+
+} // namespace
