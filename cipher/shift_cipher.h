@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/exception.h"
+
 #include <cstdint>
 #include <string>
-
-#include "core/exception.h"
 
 // The key text that is no number: "'<key text>' is not a valid integer value".
 class EConvertError : public Exception

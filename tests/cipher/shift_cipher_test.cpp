@@ -69,7 +69,10 @@ const KeyRow kKeyRows[] = {
     {"TwoSigns", "+-1", Outcome::Invalid, std::nullopt},
     {"SpaceAfterSign", "- 5", Outcome::Invalid, std::nullopt},
     {"LeadingTab", "\t12", Outcome::Invalid, std::nullopt},
-    {"LeadingNoBreakSpace", "\xA0" "12", Outcome::Invalid, std::nullopt},
+    {"LeadingNoBreakSpace",
+     "\xA0"
+     "12",
+     Outcome::Invalid, std::nullopt},
     {"LeadingLineBreak", "\r\n12", Outcome::Invalid, std::nullopt},
     {"ZeroZeroX", "00x5", Outcome::Invalid, std::nullopt},
     {"DecimalPoint", "1.0", Outcome::Invalid, std::nullopt},
@@ -78,7 +81,11 @@ const KeyRow kKeyRows[] = {
     {"HexDigitsWithoutPrefix", "FF", Outcome::Invalid, std::nullopt},
     {"HexBadDigit", "$FG", Outcome::Invalid, std::nullopt},
     {"PrefixAfterSpaceAfterSign", "+ $5", Outcome::Invalid, std::nullopt},
-    {"EmbeddedZeroByte", std::string("2\0" "5", 3), Outcome::Invalid, std::nullopt},
+    {"EmbeddedZeroByte",
+     std::string("2\0"
+                 "5",
+                 3),
+     Outcome::Invalid, std::nullopt},
 };
 
 class KeyTextTable : public testing::TestWithParam<KeyRow>
@@ -179,7 +186,10 @@ const ShiftRow kShiftRows[] = {
     {"BackToZero", false, "\x02", 2, std::string(1, '\0')},
     {"ForwardEmpty", true, "", 7, ""},
     {"BackEmpty", false, "", 7, ""},
-    {"ForwardKeepsZeroBytes", true, std::string("a\0b", 3), 1, std::string("b\x01" "c", 3)},
+    {"ForwardKeepsZeroBytes", true, std::string("a\0b", 3), 1,
+     std::string("b\x01"
+                 "c",
+                 3)},
 };
 
 class ShiftTable : public testing::TestWithParam<ShiftRow>
@@ -211,7 +221,8 @@ TEST(Shift, EveryByteWithEveryKeyRoundTripsAndMapsAsTheFormulaSays)
         const std::string enciphered = ShiftForward(all, key);
         ASSERT_EQ(enciphered.size(), all.size());
         for (int b = 0; b < 256; ++b)
-            ASSERT_EQ(static_cast<unsigned char>(enciphered[b]), (b + key) % 256) << "byte " << b << " key " << key;
+            ASSERT_EQ(static_cast<unsigned char>(enciphered[b]), (b + key) % 256)
+                << "byte " << b << " key " << key;
         ASSERT_EQ(ShiftBack(enciphered, key), all) << "key " << key;
     }
 }
@@ -224,7 +235,8 @@ TEST(Shift, LongBufferShiftsEveryPositionIncludingTheVectorTail)
         text[i] = static_cast<char>(i * 131 + 7);
     const std::string enciphered = ShiftForward(text, 200);
     for (std::size_t i = 0; i < text.size(); ++i)
-        ASSERT_EQ(static_cast<unsigned char>(enciphered[i]), (static_cast<unsigned char>(text[i]) + 200) % 256);
+        ASSERT_EQ(static_cast<unsigned char>(enciphered[i]),
+                  (static_cast<unsigned char>(text[i]) + 200) % 256);
     EXPECT_EQ(ShiftBack(enciphered, 200), text);
 }
 

@@ -29,11 +29,14 @@ void PrintTo(const CharRow &row, std::ostream *os)
 }
 
 const CharRow kRows[] = {
-    {"Euro", 0x80, u'\u20AC'},          {"Undefined81", 0x81, u'\u0081'},    {"Ellipsis", 0x85, u'\u2026'},
-    {"Undefined8D", 0x8D, u'\u008D'},   {"Undefined8F", 0x8F, u'\u008F'},    {"Undefined90", 0x90, u'\u0090'},
-    {"LeftQuote", 0x93, u'\u201C'},     {"TradeMark", 0x99, u'\u2122'},      {"Undefined9D", 0x9D, u'\u009D'},
-    {"YDiaeresis", 0x9F, u'\u0178'},    {"NoBreakSpace", 0xA0, u'\u00A0'},   {"UAcute", 0xFA, u'\u00FA'},
-    {"CCedilla", 0xE7, u'\u00E7'},      {"Nul", 0x00, u'\0'},               {"Delete", 0x7F, u'\u007F'},
+    {"Euro", 0x80, u'\u20AC'},         {"Undefined81", 0x81, u'\u0081'},
+    {"Ellipsis", 0x85, u'\u2026'},     {"Undefined8D", 0x8D, u'\u008D'},
+    {"Undefined8F", 0x8F, u'\u008F'},  {"Undefined90", 0x90, u'\u0090'},
+    {"LeftQuote", 0x93, u'\u201C'},    {"TradeMark", 0x99, u'\u2122'},
+    {"Undefined9D", 0x9D, u'\u009D'},  {"YDiaeresis", 0x9F, u'\u0178'},
+    {"NoBreakSpace", 0xA0, u'\u00A0'}, {"UAcute", 0xFA, u'\u00FA'},
+    {"CCedilla", 0xE7, u'\u00E7'},     {"Nul", 0x00, u'\0'},
+    {"Delete", 0x7F, u'\u007F'},
 };
 
 class CharTable : public testing::TestWithParam<CharRow>
