@@ -1,7 +1,7 @@
-#include <cstdio>
+#include <QApplication>
 
-int main()
+int main(int argc, char **argv)
 {
-    std::puts("Velumo: the cipher is built; the window is not there yet.");
+    QApplication app(argc, argv);
     return 0;
 }
