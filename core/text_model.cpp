@@ -1,0 +1,523 @@
+#include "core/text_model.h"
+
+#include "core/exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+// Room left for typing after a whole-text replacement or a reallocation: enough to make growth
+// rare, little enough to keep a large text near its own size in memory.
+GapBuffer::Pos spareRoom(GapBuffer::Pos size)
+{
+    return std::clamp<GapBuffer::Pos>(size / 32, 4096, 4 << 20);
+}
+
+void checkCapacity(GapBuffer::Pos size, GapBuffer::Pos capacity)
+{
+    if (size > capacity)
+        throw Exception("Text exceeds memo capacity");
+}
+
+std::string_view beforeZero(std::string_view bytes)
+{
+    return bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+}
+
+} // namespace
+
+// ---- GapBuffer ----
+
+void GapBuffer::assign(std::string_view bytes)
+{
+    const auto size = static_cast<Pos>(bytes.size());
+    const Pos capacity = size + spareRoom(size);
+    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+    // The gap goes first: after a replacement the caret is at the start, where typing begins.
+    const Pos gap = capacity - size;
+    if (size > 0)
+        std::memcpy(data.get() + gap, bytes.data(), bytes.size());
+    m_data = std::move(data);
+    m_capacity = capacity;
+    m_size = size;
+    m_gapStart = 0;
+    m_gapEnd = gap;
+}
+
+void GapBuffer::moveGap(Pos to)
+{
+    const Pos gap = m_gapEnd - m_gapStart;
+    if (to < m_gapStart) {
+        std::memmove(m_data.get() + to + gap, m_data.get() + to, static_cast<std::size_t>(m_gapStart - to));
+    } else if (to > m_gapStart) {
+        std::memmove(m_data.get() + m_gapStart, m_data.get() + m_gapEnd,
+                     static_cast<std::size_t>(to - m_gapStart));
+    }
+    m_gapStart = to;
+    m_gapEnd = to + gap;
+}
+
+void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
+{
+    const auto inserted = static_cast<Pos>(bytes.size());
+    const Pos newSize = m_size - (to - from) + inserted;
+    if (newSize - m_size > m_gapEnd - m_gapStart) {
+        // Not enough room: build the new layout in a fresh block, gap after the insertion.
+        const Pos capacity = newSize + spareRoom(newSize);
+        auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        copyTo(0, from, data.get());
+        if (inserted > 0)
+            std::memcpy(data.get() + from, bytes.data(), bytes.size());
+        const Pos tail = m_size - to;
+        const Pos gapEnd = capacity - tail;
+        copyTo(to, m_size, data.get() + gapEnd);
+        m_data = std::move(data);
+        m_capacity = capacity;
+        m_size = newSize;
+        m_gapStart = from + inserted;
+        m_gapEnd = gapEnd;
+        return;
+    }
+    // Put the gap over [from, to), then fill its front with the new bytes.
+    moveGap(from);
+    m_gapEnd += to - from;
+    if (inserted > 0)
+        std::memcpy(m_data.get() + m_gapStart, bytes.data(), bytes.size());
+    m_gapStart += inserted;
+    m_size = newSize;
+}
+
+std::pair<std::string_view, std::string_view> GapBuffer::pieces(Pos from, Pos to) const
+{
+    std::string_view first;
+    std::string_view second;
+    const char *data = m_data.get();
+    const Pos gap = m_gapEnd - m_gapStart;
+    if (from < m_gapStart) {
+        const Pos end = std::min(to, m_gapStart);
+        first = std::string_view(data + from, static_cast<std::size_t>(end - from));
+        from = end;
+    }
+    if (from < to)
+        second = std::string_view(data + from + gap, static_cast<std::size_t>(to - from));
+    if (first.empty())
+        std::swap(first, second);
+    return {first, second};
+}
+
+void GapBuffer::copyTo(Pos from, Pos to, char *out) const
+{
+    if (from >= to)
+        return;
+    const auto [first, second] = pieces(from, to);
+    std::memcpy(out, first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(out + first.size(), second.data(), second.size());
+}
+
+// ---- LineIndex ----
+
+std::size_t LineIndex::lineOf(Pos pos) const
+{
+    // The last line whose start is <= pos.
+    std::size_t low = 0;
+    std::size_t high = m_starts.size();
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (start(mid) <= pos)
+            low = mid;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void LineIndex::rebuild(const GapBuffer &buffer)
+{
+    std::vector<Pos> starts {0};
+    const auto [first, second] = buffer.pieces(0, buffer.size());
+    Pos base = 0;
+    char previous = 0;
+    for (std::string_view piece : {first, second}) {
+        const char *p = piece.data();
+        const char *end = p + piece.size();
+        if (previous == kCr && p != end && *p == kLf)
+            starts.push_back(base + 1);
+        while (p != end) {
+            p = static_cast<const char *>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
+            if (!p)
+                break;
+            if (p + 1 != end && p[1] == kLf)
+                starts.push_back(base + (p - piece.data()) + 2);
+            ++p;
+        }
+        if (!piece.empty())
+            previous = piece.back();
+        base += static_cast<Pos>(piece.size());
+    }
+    m_starts = std::move(starts);
+    m_step = 0;
+    m_delta = 0;
+}
+
+void LineIndex::moveStep(std::size_t line) noexcept
+{
+    if (m_delta == 0) {
+        m_step = line;
+        return;
+    }
+    if (line < m_step) {
+        for (std::size_t i = line + 1; i <= m_step && i < m_starts.size(); ++i)
+            m_starts[i] -= m_delta;
+    } else {
+        for (std::size_t i = m_step + 1; i <= line && i < m_starts.size(); ++i)
+            m_starts[i] += m_delta;
+    }
+    m_step = line;
+}
+
+LineIndex::Edit LineIndex::prepare(const GapBuffer &buffer, Pos from, Pos removed, std::string_view inserted)
+{
+    Edit edit;
+    edit.line = lineOf(from);
+    edit.delta = static_cast<Pos>(inserted.size()) - removed;
+    // Old starts whose CR or LF lies in the changed range, or which straddle its edges, go.
+    edit.firstGone = edit.line + 1;
+    edit.lastGone = edit.firstGone;
+    while (edit.lastGone < m_starts.size() && start(edit.lastGone) <= from + removed + 1)
+        ++edit.lastGone;
+    // New pairs are those whose CR stands at from - 1 up to the last inserted byte.
+    const auto n = static_cast<Pos>(inserted.size());
+    auto newByte = [&](Pos i) -> char {
+        if (i < from)
+            return buffer.at(i);
+        if (i < from + n)
+            return inserted[static_cast<std::size_t>(i - from)];
+        const Pos old = i - n + removed;
+        return old < buffer.size() ? buffer.at(old) : '\0';
+    };
+    for (Pos c = std::max<Pos>(from - 1, 0); c <= from + n - 1; ++c) {
+        if (newByte(c) == kCr && newByte(c + 1) == kLf)
+            edit.added.push_back(c + 2);
+    }
+    const std::size_t growth =
+        edit.added.size() - std::min(edit.added.size(), edit.lastGone - edit.firstGone);
+    m_starts.reserve(m_starts.size() + growth);
+    return edit;
+}
+
+void LineIndex::apply(Edit &edit) noexcept
+{
+    moveStep(edit.line);
+    // Entries after m_step are now stored without m_delta: erase and insert in those terms.
+    const auto first = m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone);
+    m_starts.erase(first, m_starts.begin() + static_cast<std::ptrdiff_t>(edit.lastGone));
+    m_delta += edit.delta;
+    for (Pos &s : edit.added)
+        s -= m_delta;
+    // Capacity was reserved by prepare, so this insert does not allocate.
+    m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone), edit.added.begin(),
+                    edit.added.end());
+    if (m_step >= m_starts.size())
+        m_step = m_starts.size() - 1;
+}
+
+// ---- TextModel ----
+
+std::string TextModel::slice(Pos from, Pos to) const
+{
+    from = std::clamp<Pos>(from, 0, size());
+    to = std::clamp<Pos>(to, from, size());
+    std::string out(static_cast<std::size_t>(to - from), '\0');
+    m_buffer.copyTo(from, to, out.data());
+    return out;
+}
+
+bool TextModel::equals(std::string_view bytes) const
+{
+    if (static_cast<Pos>(bytes.size()) != size())
+        return false;
+    const auto [first, second] = m_buffer.pieces(0, size());
+    return bytes.substr(0, first.size()) == first && bytes.substr(first.size()) == second;
+}
+
+TextModel::Pos TextModel::lineEnd(std::size_t line) const
+{
+    if (line + 1 < lineCount())
+        return lineStart(line + 1) - 2;
+    return size();
+}
+
+bool TextModel::insideBreak(Pos pos) const
+{
+    return pos > 0 && pos < size() && at(pos - 1) == '\r' && at(pos) == '\n';
+}
+
+void TextModel::setCaret(Pos pos, bool extend)
+{
+    pos = std::clamp<Pos>(pos, 0, size());
+    if (insideBreak(pos))
+        --pos;
+    m_caret = pos;
+    if (!extend)
+        m_anchor = pos;
+    m_coalesce = false;
+}
+
+void TextModel::select(Pos anchor, Pos caret)
+{
+    setCaret(anchor);
+    setCaret(caret, true);
+}
+
+TextModel::Pos TextModel::previousPosition(Pos pos) const
+{
+    if (pos <= 0)
+        return 0;
+    if (pos >= 2 && at(pos - 1) == '\n' && at(pos - 2) == '\r')
+        return pos - 2;
+    return pos - 1;
+}
+
+TextModel::Pos TextModel::nextPosition(Pos pos) const
+{
+    if (pos >= size())
+        return size();
+    if (pos + 1 < size() && at(pos) == '\r' && at(pos + 1) == '\n')
+        return pos + 2;
+    return pos + 1;
+}
+
+bool TextModel::isWordByte(unsigned char b)
+{
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_')
+        return true;
+    // Windows-1252 letters: the accented block (without the multiplication and division signs)
+    // and the few letters among 0x80..0xBF.
+    if (b >= 0xC0)
+        return b != 0xD7 && b != 0xF7;
+    switch (b) {
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 0: blank (space, tab), 1: word, 2: anything else, 3: a line break (at pos, CR of a pair).
+int TextModel::byteClass(Pos pos) const
+{
+    const unsigned char b = at(pos);
+    if (b == '\r' && pos + 1 < size() && at(pos + 1) == '\n')
+        return 3;
+    if (b == ' ' || b == '\t')
+        return 0;
+    return isWordByte(b) ? 1 : 2;
+}
+
+TextModel::Pos TextModel::wordRight(Pos pos) const
+{
+    if (pos >= size())
+        return size();
+    const int cls = byteClass(pos);
+    if (cls == 3)
+        return pos + 2;
+    if (cls != 0) {
+        while (pos < size() && byteClass(pos) == cls)
+            ++pos;
+    }
+    while (pos < size() && byteClass(pos) == 0)
+        ++pos;
+    return pos;
+}
+
+TextModel::Pos TextModel::wordLeft(Pos pos) const
+{
+    pos = std::clamp<Pos>(pos, 0, size());
+    auto lineStartsAt = [&](Pos p) {
+        return p >= 2 && byteClass(p - 2) == 3;
+    };
+    if (lineStartsAt(pos))
+        return pos - 2;
+    const Pos from = pos;
+    while (pos > 0 && !lineStartsAt(pos) && byteClass(pos - 1) == 0)
+        --pos;
+    if (pos == 0 || (lineStartsAt(pos) && pos != from))
+        return pos;
+    const int cls = byteClass(pos - 1);
+    while (pos > 0 && !lineStartsAt(pos) && byteClass(pos - 1) == cls)
+        --pos;
+    return pos;
+}
+
+std::pair<TextModel::Pos, TextModel::Pos> TextModel::wordAt(Pos pos) const
+{
+    pos = std::clamp<Pos>(pos, 0, size());
+    auto lineStartsAt = [&](Pos p) {
+        return p >= 2 && byteClass(p - 2) == 3;
+    };
+    Pos probe = pos;
+    if (probe == size() || byteClass(probe) == 3) {
+        // At a line end take the run before it; an empty line has none.
+        if (pos == 0 || lineStartsAt(pos))
+            return {pos, pos};
+        probe = pos - 1;
+    }
+    const int cls = byteClass(probe);
+    Pos from = probe;
+    Pos to = probe + 1;
+    while (from > 0 && !lineStartsAt(from) && byteClass(from - 1) == cls)
+        --from;
+    while (to < size() && byteClass(to) == cls)
+        ++to;
+    return {from, to};
+}
+
+void TextModel::replaceRange(Pos from, Pos to, std::string_view bytes)
+{
+    const Pos newSize = size() - (to - from) + static_cast<Pos>(bytes.size());
+    checkCapacity(newSize, m_capacity);
+    LineIndex::Edit lineEdit = m_lines.prepare(m_buffer, from, to - from, bytes);
+    m_buffer.replace(from, to, bytes);
+    m_lines.apply(lineEdit);
+    ++m_revision;
+    m_lastChangeStart = from;
+    Pos caret = from + static_cast<Pos>(bytes.size());
+    if (insideBreak(caret))
+        ++caret;
+    m_caret = m_anchor = caret;
+}
+
+bool TextModel::setText(std::string_view bytes)
+{
+    if (equals(bytes))
+        return false;
+    const std::string_view kept = beforeZero(bytes);
+    checkCapacity(static_cast<Pos>(kept.size()), m_capacity);
+    // Build into copies so that std::bad_alloc leaves everything as it was.
+    GapBuffer buffer;
+    buffer.assign(kept);
+    LineIndex lines;
+    lines.rebuild(buffer);
+    m_buffer = std::move(buffer);
+    m_lines = std::move(lines);
+    m_history.clear();
+    m_history.shrink_to_fit();
+    m_done = 0;
+    m_coalesce = false;
+    m_caret = m_anchor = 0;
+    ++m_revision;
+    m_lastChangeStart = 0;
+    return true;
+}
+
+bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
+{
+    if (from == to && bytes.empty())
+        return false;
+    const Pos anchorBefore = m_anchor;
+    const Pos caretBefore = m_caret;
+    // Typing and deleting extend the step before them when they continue it.
+    if (m_coalesce && m_done == m_history.size() && m_done > 0 && kind != EditKind::Other) {
+        Step &last = m_history[m_done - 1];
+        const std::size_t restoreInserted = last.inserted.size();
+        std::string savedRemoved;
+        bool merged = false;
+        if (kind == EditKind::Typing && last.kind == kind && from == to
+            && last.pos + static_cast<Pos>(last.inserted.size()) == from) {
+            last.inserted.append(bytes);
+            merged = true;
+        } else if (kind == EditKind::DeleteBack && last.kind == kind && bytes.empty() && to == last.pos) {
+            savedRemoved = last.removed;
+            last.removed.insert(0, slice(from, to));
+            merged = true;
+        } else if (kind == EditKind::DeleteForward && last.kind == kind && bytes.empty()
+                   && from == last.pos) {
+            savedRemoved = last.removed;
+            last.removed.append(slice(from, to));
+            merged = true;
+        }
+        if (merged) {
+            try {
+                replaceRange(from, to, bytes);
+            } catch (...) {
+                last.inserted.resize(restoreInserted);
+                if (kind != EditKind::Typing)
+                    last.removed = std::move(savedRemoved);
+                throw;
+            }
+            if (kind == EditKind::DeleteBack)
+                last.pos = from;
+            m_coalesce = true;
+            return true;
+        }
+    }
+    Step step {from, slice(from, to), std::string(bytes), anchorBefore, caretBefore, kind};
+    m_history.reserve(m_done + 1);
+    replaceRange(from, to, bytes);
+    m_history.resize(m_done); // a new edit drops what could be redone
+    m_history.push_back(std::move(step));
+    m_done = m_history.size();
+    m_coalesce = kind != EditKind::Other;
+    return true;
+}
+
+bool TextModel::insert(std::string_view bytes, EditKind kind)
+{
+    bytes = beforeZero(bytes);
+    if (hasSelection() && kind == EditKind::Typing)
+        m_coalesce = false; // typing over a selection starts a new step
+    return edit(selectionStart(), selectionEnd(), bytes, kind);
+}
+
+bool TextModel::deleteBackward()
+{
+    if (hasSelection())
+        return edit(selectionStart(), selectionEnd(), {}, EditKind::Other);
+    return edit(previousPosition(m_caret), m_caret, {}, EditKind::DeleteBack);
+}
+
+bool TextModel::deleteForward()
+{
+    if (hasSelection())
+        return edit(selectionStart(), selectionEnd(), {}, EditKind::Other);
+    return edit(m_caret, nextPosition(m_caret), {}, EditKind::DeleteForward);
+}
+
+bool TextModel::undo()
+{
+    if (!canUndo())
+        return false;
+    const Step &step = m_history[m_done - 1];
+    replaceRange(step.pos, step.pos + static_cast<Pos>(step.inserted.size()), step.removed);
+    --m_done;
+    m_anchor = step.anchorBefore;
+    m_caret = step.caretBefore;
+    m_coalesce = false;
+    return true;
+}
+
+bool TextModel::redo()
+{
+    if (!canRedo())
+        return false;
+    const Step &step = m_history[m_done];
+    replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.inserted);
+    ++m_done;
+    m_coalesce = false;
+    return true;
+}
