@@ -1,16 +1,141 @@
 #include "app/message_boxes.h"
 
-// Placeholder; being written.
-void ShowNotice(const std::string &) {}
-void ShowFailure(const std::string &) {}
+#include "app/application_title.h"
+#include "app/box_support.h"
+#include "app/notice_box.h"
+#include "core/windows1252.h"
+
+#include <string_view>
+#include <utility>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+MessageBoxHooks &hooks()
+{
+    static MessageBoxHooks value;
+    return value;
+}
+
+QString onScreen(const std::string &bytes)
+{
+    return QString::fromStdU16String(cp1252::decode(bytes));
+}
+
+// The desktop's standard critical box, moved to the middle of the screen that shows the window
+// active when it opened instead of over that window.
+class FailureBox : public QMessageBox
+{
+public:
+    FailureBox(const std::string &text, QWidget *parent)
+        : QMessageBox(QMessageBox::Critical, onScreen(ApplicationTitle()), onScreen(text), QMessageBox::Ok,
+                      parent)
+        , m_screen(ScreenForNewBox())
+    {
+        setObjectName("FailureBox");
+        setTextFormat(Qt::PlainText);
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // The base fixes the box's size here; the window is not on the screen yet, so moving it
+        // now shows no jump.
+        QMessageBox::showEvent(event);
+        if (m_screen)
+            move(CentredTopLeft(m_screen->geometry(), frameGeometry().size()));
+    }
+
+private:
+    QPointer<QScreen> m_screen;
+};
+
+} // namespace
+
+void ShowNotice(const std::string &text)
+{
+    if (const auto hook = hooks().notice) {
+        hook(ApplicationTitle(), text);
+        return;
+    }
+    // Transient for the active window, so the box gets no taskbar entry of its own.
+    NoticeBox box(text, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void ShowFailure(const std::string &message)
+{
+    const std::string text = WithFinalFullStop(message);
+    if (const auto hook = hooks().failure) {
+        hook(ApplicationTitle(), text);
+        return;
+    }
+
+    // A button held down when its handler failed would otherwise keep the mouse.
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+
+    const QPointer<QWidget> previousWindow = QApplication::activeWindow();
+    const QPointer<QWidget> previousFocus = QApplication::focusWidget();
+    {
+        FailureBox box(text, previousWindow);
+        new BoxCopyShortcut(&box, ApplicationTitle(), text, {"OK"});
+        box.exec();
+    }
+    if (previousWindow) {
+        previousWindow->activateWindow();
+        if (previousFocus && previousFocus->window() == previousWindow)
+            previousFocus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
 std::string WithFinalFullStop(std::string text)
 {
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
     return text;
 }
-std::string MessageBoxClipboardText(const std::string &, const std::string &,
-                                    const std::vector<std::string> &)
+
+std::string MessageBoxClipboardText(const std::string &title, const std::string &text,
+                                    const std::vector<std::string> &buttonCaptions)
 {
-    return {};
+    std::string block;
+    const auto addLine = [&block](std::string_view line) {
+        block += line;
+        block += "\r\n";
+    };
+    const std::string rule(27, '-');
+    addLine(rule);
+    addLine(title);
+    addLine(rule);
+    addLine(text);
+    addLine(rule);
+    std::string buttons;
+    for (const std::string &caption : buttonCaptions) {
+        for (const char ch : caption) {
+            if (ch != '&')
+                buttons += ch;
+        }
+        buttons += "   ";
+    }
+    addLine(buttons);
+    addLine(rule);
+    return block;
 }
-void SetMessageBoxHooks(MessageBoxHooks) {}
-void ClearMessageBoxHooks() {}
+
+void SetMessageBoxHooks(MessageBoxHooks hooks_)
+{
+    hooks() = std::move(hooks_);
+}
+
+void ClearMessageBoxHooks()
+{
+    hooks() = {};
+}
