@@ -9,5 +9,8 @@
 std::string ApplicationTitleFromPath(std::string_view executablePath);
 
 // Formed once at start from the running executable (QCoreApplication::applicationFilePath()).
+// ApplicationTitle() forms it itself on first use when InitApplicationTitle() was not called: the
+// file name's characters become Windows-1252 bytes, "?" for one the code page cannot hold. Whichever
+// forms it first wins; the title never changes afterwards. `executablePath` is Windows-1252 bytes.
 void InitApplicationTitle(std::string_view executablePath);
 const std::string &ApplicationTitle();
