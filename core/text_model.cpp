@@ -396,6 +396,7 @@ void TextModel::replaceRange(Pos from, Pos to, std::string_view bytes)
     m_lines.apply(lineEdit);
     ++m_revision;
     m_lastChangeStart = from;
+    m_lastChangeEnd = from + static_cast<Pos>(bytes.size());
     Pos caret = from + static_cast<Pos>(bytes.size());
     if (insideBreak(caret))
         ++caret;
@@ -422,6 +423,7 @@ bool TextModel::setText(std::string_view bytes)
     m_caret = m_anchor = 0;
     ++m_revision;
     m_lastChangeStart = 0;
+    m_lastChangeEnd = size();
     return true;
 }
 

@@ -164,6 +164,8 @@ public:
     std::uint64_t revision() const { return m_revision; }
     // The smallest position changed by the last change of content.
     Pos lastChangeStart() const { return m_lastChangeStart; }
+    // The end of the bytes that the last change put in (in the text as it is now).
+    Pos lastChangeEnd() const { return m_lastChangeEnd; }
 
     static bool isWordByte(unsigned char byte);
 
@@ -194,4 +196,5 @@ private:
     bool m_coalesce = false;
     std::uint64_t m_revision = 0;
     Pos m_lastChangeStart = 0;
+    Pos m_lastChangeEnd = 0;
 };

@@ -1,23 +1,145 @@
 #pragma once
 
+#include "core/text_model.h"
+#include "ui/text_area_metrics.h"
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 
-// A multi-line text area whose content is a byte buffer (placeholder; being written).
+class QMimeData;
+class QMenu;
+
+// A multi-line text area whose content is a byte buffer: any byte but 0, a CR LF pair is a line
+// break, every other byte (a lone CR or LF included) is a character of its line and is given back
+// unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
+// are never wrapped. Only what is visible is laid out, so a very long text or line costs what a
+// short one does.
 class TextArea : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    explicit TextArea(QWidget *parent = nullptr);
+    using Pos = TextModel::Pos;
 
-    std::string text() const;
+    // The clipboard format that carries the exact bytes of a copy.
+    static constexpr const char *kBytesMimeType = "application/x-velumo-bytes";
+
+    explicit TextArea(QWidget *parent = nullptr);
+    ~TextArea() override;
+
+    std::string text() const; // the whole content, byte for byte
+    // Replaces the whole content: nothing at all when `bytes` equals it; otherwise the bytes before
+    // the first 0 byte, caret at the start, view at the first line and column, one textChanged.
+    // Throws Exception("Text exceeds memo capacity") (or std::bad_alloc) and then leaves the area
+    // as it was.
     void setText(std::string_view bytes);
 
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    // For the window's edit actions and for tests: the model behind the area (caret, selection,
+    // undo). Edits made through it directly are not shown until the next update().
+    const TextModel &model() const { return m_model; }
+    void setSelection(Pos anchor, Pos caret);
+
+    // Replaces the selection as a paste does (one undo step); refused quietly when it would not fit.
+    void replaceSelection(std::string_view bytes);
+
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    void deleteSelection();
+    void selectAll();
+
+    // Layout, for the accessible interface and the input method: the rectangle of the character at
+    // pos (an empty-width caret rectangle at a line end) in viewport coordinates, and the position
+    // nearest a viewport point.
+    QRect characterRect(Pos pos) const;
+    Pos positionAt(QPoint viewportPoint) const;
+    void ensureCaretVisible();
+    QMenu *createStandardContextMenu();
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
-    void textChanged();
+    void textChanged(); // once per change of content
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
-    std::string m_text;
+    // x positions every kCheckpointStride bytes along one long line, filled lazily from its start.
+    struct Checkpoints
+    {
+        Pos lineStart = 0;
+        std::vector<qreal> x; // x[k]: x of position lineStart + k * kCheckpointStride
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr Pos kCheckpointStride = 1024;
+
+    // Layout of one line, x counted from its start.
+    qreal walk(qreal x, Pos from, Pos to) const;
+    Checkpoints &checkpointsFor(Pos lineStart) const;
+    // The last checkpoint at or before pos (or, with byX, whose x is at or before x): its position
+    // and x.
+    std::pair<Pos, qreal> checkpointBefore(std::size_t line, Pos pos) const;
+    std::pair<Pos, qreal> checkpointBeforeX(std::size_t line, qreal x) const;
+    qreal xOf(Pos pos) const; // in the line of pos
+    Pos positionInLine(std::size_t line, qreal x) const;
+    qreal lineWidth(std::size_t line) const;
+
+    int margin() const { return 2; }
+    int visibleLines() const;
+    int fullyVisibleLines() const;
+    void updateScrollBars();
+    void measureAll();
+    void contentChanged(); // after every change of content made through the model
+    void afterEdit(bool changed);
+    void caretMoved();
+    void restartBlink();
+    void updatePrimarySelection() const;
+    QMimeData *mimeForSelection() const;
+    void insertFromMime(const QMimeData *mime);
+    void insertTyped(const QString &text);
+    void moveCaret(Pos pos, bool extend);
+    void moveVertically(int lines, bool extend);
+    bool handleKey(QKeyEvent *event);
+    bool isEditingKey(QKeyEvent *event) const;
+    void runGuarded(const std::function<void()> &action);
+
+    TextModel m_model;
+    ByteMetrics m_metrics;
+    mutable std::vector<Checkpoints> m_checkpoints;
+    mutable std::uint64_t m_useClock = 0;
+    qreal m_maxWidth = 0;
+    qreal m_goalX = -1; // the x that vertical moves keep, or -1
+    bool m_readOnly = false;
+    bool m_caretOn = false;
+    bool m_dragging = false;
+    QPoint m_dragPoint;
+    QString m_preedit;
+    QBasicTimer m_blinkTimer;
+    QBasicTimer m_dragTimer;
 };

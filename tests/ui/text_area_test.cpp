@@ -1,10 +1,444 @@
 #include "ui/text_area.h"
 
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
-TEST(TextArea, KeepsBytesBeforeTheFirstZero)
+namespace {
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
+    return s;
+}
+
+std::string everyByte()
+{
+    std::string s;
+    for (int b = 1; b < 256; ++b)
+        s.push_back(static_cast<char>(b));
+    return s;
+}
+
+// An area in a shown window, with a line edit after it in the focus chain.
+class ShownArea : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.setObjectName("window");
+        auto *layout = new QVBoxLayout(&window);
+        area = new TextArea;
+        other = new QLineEdit;
+        other->setObjectName("other");
+        layout->addWidget(area);
+        layout->addWidget(other);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        area->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window) || true);
+    }
+
+    QWidget window;
+    TextArea *area = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+// ---- whole-text reading and writing ----
+
+struct RoundTripRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const RoundTripRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const RoundTripRow kRoundTrips[] = {
+    {"EveryByteFrom1To255", everyByte()}, {"LoneCr", bytes({'a', 13, 'b'})},
+    {"LoneLf", bytes({'a', 10, 'b'})},    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
+    {"LfCr", bytes({'a', 10, 13, 'b'})},  {"NoBreakSpaceAndLineSeparatorBytes", bytes({0xA0, 0x85, 0xAD})},
+};
+
+class RoundTrip : public testing::TestWithParam<RoundTripRow>
+{
+};
+
+TEST_P(RoundTrip, SetTextThenTextGivesTheSameBytes)
 {
     TextArea area;
-    area.setText(std::string_view("ab\0c", 4));
-    EXPECT_EQ(area.text(), "ab");
+    area.setText(GetParam().bytes);
+    EXPECT_EQ(area.text(), GetParam().bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bytes, RoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Replacement : public ShownArea
+{
+protected:
+    void SetUp() override
+    {
+        ShownArea::SetUp();
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += std::string(300, 'x') + "\r\n";
+        area->setText(text);
+        // Move caret and view away from the start.
+        area->setSelection(5000, 5100);
+        area->verticalScrollBar()->setValue(50);
+        area->horizontalScrollBar()->setValue(100);
+    }
+};
+
+TEST_F(Replacement, EqualTextChangesNothingAndSignalsNothing)
+{
+    QSignalSpy changed(area, &TextArea::textChanged);
+    area->setText(area->text());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(area->model().anchor(), 5000);
+    EXPECT_EQ(area->model().caret(), 5100);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 50);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 100);
+}
+
+TEST_F(Replacement, NewTextResetsCaretAndViewAndSignalsOnce)
+{
+    QSignalSpy changed(area, &TextArea::textChanged);
+    area->setText(std::string_view("new\0rest", 8));
+    EXPECT_EQ(area->text(), "new");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(area->model().caret(), 0);
+    EXPECT_FALSE(area->model().hasSelection());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+}
+
+TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
+{
+    TextArea area;
+    area.resize(200, 100);
+    area.setText("short\r\n" + std::string(5000, 'w') + "\r\nshort");
+    const int content = area.horizontalScrollBar()->maximum() + area.viewport()->width();
+    area.setSelection(7 + 5000, 7 + 5000); // the end of the long line
+    area.ensureCaretVisible();
+    const QRect caret = area.characterRect(7 + 5000);
+    EXPECT_GT(content, 5000);
+    EXPECT_GE(caret.left(), 0);
+    EXPECT_LE(caret.right(), area.viewport()->width());
+}
+
+// ---- keys on a shown area ----
+
+struct KeyRow
+{
+    const char *name;
+    std::string text;
+    TextArea::Pos caret;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    std::string expected;
+    TextArea::Pos expectedCaret;
+};
+
+void PrintTo(const KeyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const KeyRow kKeys[] = {
+    {"EnterInsertsCrLf", "ab", 1, {{Qt::Key_Return, Qt::NoModifier}}, "a\r\nb", 3},
+    {"ShiftEnterInsertsCrLf", "ab", 1, {{Qt::Key_Return, Qt::ShiftModifier}}, "a\r\nb", 3},
+    {"CtrlEnterInsertsCrLf", "ab", 1, {{Qt::Key_Enter, Qt::ControlModifier}}, "a\r\nb", 3},
+    {"EscChangesNothing", "ab", 1, {{Qt::Key_Escape, Qt::NoModifier}}, "ab", 1},
+    {"BackspaceRemovesCrLfAsOne", "a\r\nb", 3, {{Qt::Key_Backspace, Qt::NoModifier}}, "ab", 1},
+    {"DeleteRemovesCrLfAsOne", "a\r\nb", 1, {{Qt::Key_Delete, Qt::NoModifier}}, "ab", 1},
+    {"BackspaceRemovesLoneLfAlone",
+     bytes({'a', 13, 13, 10}),
+     4,
+     {{Qt::Key_Backspace, Qt::NoModifier}},
+     bytes({'a', 13}),
+     2},
+    {"RightStepsOverCrLf",
+     "a\r\nb",
+     1,
+     {{Qt::Key_Right, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}},
+     "a\r\nxb",
+     4},
+    {"DownKeepsTheColumn",
+     "abc\r\nabc",
+     2,
+     {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}},
+     "abc\r\nabxc",
+     8},
+    {"CtrlEndThenShiftHomeSelectsTheLastLine",
+     "ab\r\ncd",
+     0,
+     {{Qt::Key_End, Qt::ControlModifier},
+      {Qt::Key_Home, Qt::ShiftModifier},
+      {Qt::Key_Delete, Qt::NoModifier}},
+     "ab\r\n",
+     4},
+    {"CtrlBackspaceDeletesTheWord", "one two", 7, {{Qt::Key_Backspace, Qt::ControlModifier}}, "one ", 4},
+    {"CtrlZUndoesTypingAsOneStep",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_B, Qt::NoModifier}, {Qt::Key_Z, Qt::ControlModifier}},
+     "",
+     0},
+    {"CtrlYRedoes",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}},
+     "a",
+     1},
+    {"CtrlShiftZRedoes",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier},
+      {Qt::Key_Z, Qt::ControlModifier},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+     "a",
+     1},
+    {"CtrlASelectsAllForTyping",
+     "abc",
+     1,
+     {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Q, Qt::NoModifier}},
+     "q",
+     1},
+};
+
+class Keys : public ShownArea, public testing::WithParamInterface<KeyRow>
+{
+};
+
+TEST_P(Keys, EditAsExpected)
+{
+    const KeyRow &row = GetParam();
+    area->setText(row.text);
+    area->setSelection(row.caret, row.caret);
+    for (const auto &[key, mods] : row.keys)
+        QTest::keyClick(area, key, mods);
+    EXPECT_EQ(area->text(), row.expected);
+    EXPECT_EQ(area->model().caret(), row.expectedCaret);
+    EXPECT_TRUE(area->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Keys, testing::ValuesIn(kKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ShownArea, TabLeavesTheAreaAndTypesNothing)
+{
+    area->setText("ab");
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_EQ(area->text(), "ab");
+    EXPECT_TRUE(other->hasFocus());
+    QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(area->hasFocus());
+    EXPECT_FALSE(area->model().hasSelection()); // entering by keyboard selects nothing
+}
+
+TEST_F(ShownArea, TheAreaKeepsEnterEscAndArrows)
+{
+    for (Qt::Key key :
+         {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(area, &press);
+        EXPECT_TRUE(press.isAccepted()) << key;
+    }
+}
+
+TEST_F(ShownArea, TypedCharactersBecomeWindows1252AndTheRestQuestionMarks)
+{
+    area->setText("");
+    // What a keyboard layout delivers for each key: the character as the event's text.
+    for (QChar c : QString::fromUtf8("é€中")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(area, &press);
+    }
+    EXPECT_EQ(area->text(), bytes({0xE9, 0x80, '?'}));
+}
+
+TEST_F(ShownArea, ReadOnlyAreaMovesAndSelectsButDoesNotChange)
+{
+    area->setText("abc");
+    area->setReadOnly(true);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), "abc");
+    EXPECT_EQ(area->model().selectedText(), "a");
+}
+
+// ---- input method ----
+
+TEST_F(ShownArea, DeadKeyCommitInsertsTheComposedCharacter)
+{
+    area->setText("ao");
+    area->setSelection(1, 1);
+    QSignalSpy changed(area, &TextArea::textChanged);
+    QInputMethodEvent preedit(QStringLiteral("~"), {});
+    QApplication::sendEvent(area, &preedit);
+    EXPECT_EQ(area->text(), "ao");
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("ã"));
+    QApplication::sendEvent(area, &commit);
+    EXPECT_EQ(area->text(), bytes({'a', 0xE3, 'o'}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(area->inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf8("aão"));
+    EXPECT_EQ(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+}
+
+// ---- clipboard ----
+
+TEST_F(ShownArea, CopyAndPasteCarryTheExactBytesBetweenAreas)
+{
+    TextArea second(&window);
+    const std::string cipher = bytes({'a', 13, 'b', 10, 0x81, 0x7F, 13, 13, 10, 0xFF});
+    area->setText(cipher);
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    second.show();
+    second.setFocus();
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), cipher);
+    QTest::keyClick(&second, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(second.text(), cipher + cipher);
+}
+
+TEST_F(ShownArea, PlainTextFromElsewhereIsConvertedLikeALoadedFile)
+{
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromUtf8("a\nb\rc\r\nç中"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    area->setText("");
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), "a\r\nb\r\nc\r\n" + bytes({0xE7, '?'}));
+}
+
+TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
+{
+    area->setText("abcd");
+    area->setSelection(1, 3);
+    QTest::keyClick(area, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), "ad");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bc");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), "abcd");
+}
+
+// ---- mouse and menu ----
+
+TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
+{
+    area->setText("alpha beta\r\ngamma");
+    QWidget *vp = area->viewport();
+    const QPoint inBeta = area->characterRect(7).center();
+    const QPoint inGamma = area->characterRect(14).center();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(area->model().caret(), 7);
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, inGamma);
+    EXPECT_EQ(area->model().selectionStart(), 7);
+    EXPECT_EQ(area->model().selectionEnd(), 14);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(area->model().selectedText(), "beta");
+}
+
+TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
+{
+    other->setFocus();
+    area->setText("abc");
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            area->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area->viewport(), &event);
+    EXPECT_TRUE(area->hasFocus());
+    auto *menu = area->findChild<QMenu *>("TextAreaContextMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator())
+            names << a->objectName();
+    }
+    EXPECT_EQ(names,
+              QStringList({"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete",
+                           "select-all"}));
+    menu->close();
+}
+
+// ---- accessibility ----
+
+TEST_F(ShownArea, AccessibleTextReadsAndSetsTheText)
+{
+    area->setText(bytes({'o', 'l', 0xE1}));
+    area->setSelection(1, 3);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUtf8("olá"));
+    EXPECT_EQ(text->cursorPosition(), 3);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    QAccessibleEditableTextInterface *edit = iface->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    QSignalSpy changed(area, &TextArea::textChanged);
+    edit->replaceText(0, text->characterCount(), QString::fromUtf8("ção"));
+    EXPECT_EQ(area->text(), bytes({0xE7, 0xE3, 'o'}));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// ---- drawing ----
+
+QImage render(TextArea &area, qreal ratio)
+{
+    QImage image((area.viewport()->size() * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    area.viewport()->render(&image);
+    return image;
+}
+
+class Drawing : public testing::TestWithParam<qreal>
+{
+};
+
+// Control bytes, lone CR and lone LF each leave a visible mark; nothing is drawn for an empty area.
+TEST_P(Drawing, ControlBytesAreVisible)
+{
+    TextArea area;
+    area.resize(200, 80);
+    area.setText("");
+    const QImage empty = render(area, GetParam());
+    for (const std::string &control : {bytes({13}), bytes({10}), bytes({1}), bytes({0x7F}), bytes({0x81})}) {
+        area.setText(control);
+        EXPECT_NE(render(area, GetParam()), empty) << int(static_cast<unsigned char>(control[0]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, Drawing, testing::Values(1.0, 1.5, 2.0));
+
+} // namespace
