@@ -1,0 +1,27 @@
+#include "app/startup.h"
+
+#include "app/application_title.h"
+#include "ui/usobre.h"
+#include "ui/uvelumo.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
+{
+    InitApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
+    // The title names the program to the desktop (window class, icon name); the main window's
+    // title bar shows its own caption.
+    QCoreApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
+
+    TfrmVelumo frmVelumo;
+    TfrmSobre frmSobre;
+    frmVelumo.setAboutBox(&frmSobre);
+
+    frmVelumo.showAtStart();
+    if (started)
+        started(frmVelumo, frmSobre);
+    QApplication::exec();
+    return 0;
+}

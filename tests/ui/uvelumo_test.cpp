@@ -1,0 +1,386 @@
+#include "app/message_boxes.h"
+#include "ui/key_router.h"
+#include "ui/picture_button.h"
+#include "ui/status_indicator.h"
+#include "ui/text_area.h"
+#include "ui/uvelumo.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kButtons[] = {"btnSobre",
+                                "btnSair",
+                                "btnLimparDescriptografar",
+                                "btnLimparCriptografar",
+                                "btnCriptografar",
+                                "btnDescriptografar",
+                                "btnLoadFileD",
+                                "btnSaveFileD",
+                                "btnAbrirArquivoC",
+                                "btnSalvarArquivoC"};
+
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
+                            [this](const std::string &, const std::string &text) {
+                                failures.push_back(text);
+                            }});
+        window = std::make_unique<TfrmVelumo>();
+        window->showAtStart();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        for (const char *name : kButtons)
+            clicks[name] =
+                std::make_unique<QSignalSpy>(control<QAbstractButton>(name), &QAbstractButton::clicked);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ClearMessageBoxHooks();
+    }
+
+    template<typename T = QWidget>
+    T *control(const char *name) const
+    {
+        T *widget = window->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    std::string clicked() const
+    {
+        std::string names;
+        for (const auto &[name, spy] : clicks) {
+            if (!spy->isEmpty())
+                names += (names.empty() ? "" : ",") + name;
+        }
+        return names;
+    }
+
+    std::set<std::string> defaultFramed() const
+    {
+        std::set<std::string> names;
+        for (const char *name : kButtons) {
+            if (control<QPushButton>(name)->isDefault())
+                names.insert(name);
+        }
+        return names;
+    }
+
+    std::unique_ptr<TfrmVelumo> window;
+    std::map<std::string, std::unique_ptr<QSignalSpy>> clicks;
+    std::vector<std::string> notices;
+    std::vector<std::string> failures;
+};
+
+struct KeyRow
+{
+    const char *name;
+    const char *focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *focusAfter; // where the focus is afterwards
+    const char *click; // the button clicked, "" for none
+};
+
+void PrintTo(const KeyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const KeyRow kKeyRows[] = {
+    {"TabFromPlainAreaToCipherArea", "MemDescriptografar", Qt::Key_Tab, Qt::NoModifier, "MemCriptografar",
+     ""},
+    {"ShiftTabFromPlainAreaWrapsToLast", "MemDescriptografar", Qt::Key_Backtab, Qt::ShiftModifier,
+     "btnSalvarArquivoC", ""},
+    {"TabFromLastButtonWraps", "btnSalvarArquivoC", Qt::Key_Tab, Qt::NoModifier, "MemDescriptografar", ""},
+    {"TabFromKeyFieldToSobre", "edtChave", Qt::Key_Tab, Qt::NoModifier, "btnSobre", ""},
+    {"ShiftTabFromSobreToKeyField", "btnSobre", Qt::Key_Backtab, Qt::ShiftModifier, "edtChave", ""},
+    {"CtrlTabMovesNothing", "btnSair", Qt::Key_Tab, Qt::ControlModifier, "btnSair", ""},
+    {"AltTabMovesNothing", "btnSair", Qt::Key_Tab, Qt::AltModifier, "btnSair", ""},
+    {"RightOnLastButtonWrapsToPlainArea", "btnSalvarArquivoC", Qt::Key_Right, Qt::NoModifier,
+     "MemDescriptografar", ""},
+    {"DownOnSobreToSair", "btnSobre", Qt::Key_Down, Qt::NoModifier, "btnSair", ""},
+    {"LeftOnSairToSobre", "btnSair", Qt::Key_Left, Qt::NoModifier, "btnSobre", ""},
+    {"UpOnSobreToKeyField", "btnSobre", Qt::Key_Up, Qt::NoModifier, "edtChave", ""},
+    {"ShiftRightOnButtonStillMoves", "btnSobre", Qt::Key_Right, Qt::ShiftModifier, "btnSair", ""},
+    {"AltRightOnButtonMovesNothing", "btnSobre", Qt::Key_Right, Qt::AltModifier, "btnSobre", ""},
+    {"ArrowInKeyFieldStays", "edtChave", Qt::Key_Right, Qt::NoModifier, "edtChave", ""},
+    {"ArrowInTextAreaStays", "MemCriptografar", Qt::Key_Down, Qt::NoModifier, "MemCriptografar", ""},
+    {"EnterInKeyFieldClicksSobre", "edtChave", Qt::Key_Return, Qt::NoModifier, "edtChave", "btnSobre"},
+    {"KeypadEnterInKeyFieldClicksSobre", "edtChave", Qt::Key_Enter, Qt::KeypadModifier, "edtChave",
+     "btnSobre"},
+    {"ShiftEnterInKeyFieldClicksNothing", "edtChave", Qt::Key_Return, Qt::ShiftModifier, "edtChave", ""},
+    {"CtrlEnterInKeyFieldClicksNothing", "edtChave", Qt::Key_Return, Qt::ControlModifier, "edtChave", ""},
+    {"AltEnterInKeyFieldClicksNothing", "edtChave", Qt::Key_Return, Qt::AltModifier, "edtChave", ""},
+    {"EscInKeyFieldClicksNothing", "edtChave", Qt::Key_Escape, Qt::NoModifier, "edtChave", ""},
+    {"EnterInTextAreaClicksNothing", "MemDescriptografar", Qt::Key_Return, Qt::NoModifier,
+     "MemDescriptografar", ""},
+    {"EscInTextAreaClicksNothing", "MemCriptografar", Qt::Key_Escape, Qt::NoModifier, "MemCriptografar", ""},
+    {"EnterOnCriptografarClicksIt", "btnCriptografar", Qt::Key_Return, Qt::NoModifier, "btnCriptografar",
+     "btnCriptografar"},
+    {"EnterOnLimparClicksItNotSobre", "btnLimparCriptografar", Qt::Key_Return, Qt::NoModifier,
+     "btnLimparCriptografar", "btnLimparCriptografar"},
+    {"SpaceOnLimparClicksIt", "btnLimparDescriptografar", Qt::Key_Space, Qt::NoModifier,
+     "btnLimparDescriptografar", "btnLimparDescriptografar"},
+    {"ShiftEnterOnButtonClicksNothing", "btnCriptografar", Qt::Key_Return, Qt::ShiftModifier,
+     "btnCriptografar", ""},
+    {"EscOnButtonClicksNothing", "btnSobre", Qt::Key_Escape, Qt::NoModifier, "btnSobre", ""},
+};
+
+class MainWindowKeys : public MainWindowTest, public testing::WithParamInterface<KeyRow>
+{
+};
+
+TEST_P(MainWindowKeys, KeyHasItsEffect)
+{
+    const KeyRow &row = GetParam();
+    QWidget *start = control(row.focus);
+    start->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), start);
+
+    QTest::keyClick(start, row.key, row.modifiers);
+
+    EXPECT_EQ(QApplication::focusWidget(), control(row.focusAfter))
+        << "focus on " << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(clicked(), row.click);
+    EXPECT_TRUE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowKeys, testing::ValuesIn(kKeyRows),
+                         [](const testing::TestParamInfo<KeyRow> &info) { return info.param.name; });
+
+TEST_F(MainWindowTest, TabVisitsEveryControlInTabOrderAndWraps)
+{
+    const char *order[] = {"MemDescriptografar",
+                           "MemCriptografar",
+                           "edtChave",
+                           "btnSobre",
+                           "btnSair",
+                           "btnLimparDescriptografar",
+                           "btnLimparCriptografar",
+                           "btnCriptografar",
+                           "btnDescriptografar",
+                           "btnLoadFileD",
+                           "btnSaveFileD",
+                           "btnAbrirArquivoC",
+                           "btnSalvarArquivoC",
+                           "MemDescriptografar"};
+    EXPECT_EQ(QApplication::focusWidget(), control(order[0]))
+        << "the first showing focuses the plain-text area";
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control(order[i])) << "step " << i;
+    }
+    EXPECT_EQ(clicked(), "");
+}
+
+struct FrameRow
+{
+    const char *name;
+    const char *focus;
+    std::set<std::string> framed;
+};
+
+void PrintTo(const FrameRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const FrameRow kFrameRows[] = {
+    {"TextAreaFramesBothDefaults", "MemDescriptografar", {"btnSobre", "btnSair"}},
+    {"KeyFieldFramesBothDefaults", "edtChave", {"btnSobre", "btnSair"}},
+    {"LimparAlone", "btnLimparDescriptografar", {"btnLimparDescriptografar"}},
+    {"SairAlone", "btnSair", {"btnSair"}},
+    {"CriptografarAlone", "btnCriptografar", {"btnCriptografar"}},
+};
+
+class MainWindowDefaultFrame : public MainWindowTest, public testing::WithParamInterface<FrameRow>
+{
+};
+
+TEST_P(MainWindowDefaultFrame, FollowsTheFocus)
+{
+    // From a button first, so that the frame has to move back to the default buttons too.
+    control("btnDescriptografar")->setFocus(Qt::TabFocusReason);
+    control(GetParam().focus)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(defaultFramed(), GetParam().framed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowDefaultFrame, testing::ValuesIn(kFrameRows),
+                         [](const testing::TestParamInfo<FrameRow> &info) { return info.param.name; });
+
+TEST_F(MainWindowTest, EnterOnSairClosesTheWindow)
+{
+    control("btnSair")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TabbingIntoTheKeyFieldSelectsItsText)
+{
+    auto *key = control<QLineEdit>("edtChave");
+    key->setText(QStringLiteral("123"));
+    control("MemCriptografar")->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), key);
+    EXPECT_EQ(key->selectedText(), QStringLiteral("123"));
+    QTest::keyClicks(key, "9");
+    EXPECT_EQ(key->text(), QStringLiteral("9"));
+}
+
+struct ClearRow
+{
+    const char *name;
+    const char *button;
+    const char *clearedArea;
+    const char *hiddenIndicator;
+    const char *keptArea;
+    const char *keptIndicator;
+};
+
+void PrintTo(const ClearRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ClearRow kClearRows[] = {
+    {"PlainSide", "btnLimparDescriptografar", "MemDescriptografar", "StatusDescriptografado",
+     "MemCriptografar", "StatusCriptografado"},
+    {"CipherSide", "btnLimparCriptografar", "MemCriptografar", "StatusCriptografado", "MemDescriptografar",
+     "StatusDescriptografado"},
+};
+
+class MainWindowClear : public MainWindowTest, public testing::WithParamInterface<ClearRow>
+{
+};
+
+TEST_P(MainWindowClear, EmptiesItsSideAndHidesItsIndicatorOnly)
+{
+    const ClearRow &row = GetParam();
+    control<QLineEdit>("edtChave")->setText(QStringLiteral("7"));
+    control<TextArea>(row.clearedArea)->setText("abc");
+    control<TextArea>(row.keptArea)->setText("xyz");
+    control(row.hiddenIndicator)->show();
+    control(row.keptIndicator)->show();
+
+    QTest::mouseClick(control(row.button), Qt::LeftButton);
+
+    EXPECT_EQ(control<TextArea>(row.clearedArea)->text(), "");
+    EXPECT_TRUE(control(row.hiddenIndicator)->isHidden());
+    EXPECT_EQ(control<TextArea>(row.keptArea)->text(), "xyz");
+    EXPECT_FALSE(control(row.keptIndicator)->isHidden());
+    EXPECT_EQ(control<QLineEdit>("edtChave")->text(), QStringLiteral("7"));
+
+    // Clearing an empty side again still hides the indicator and says nothing.
+    control(row.hiddenIndicator)->show();
+    QTest::mouseClick(control(row.button), Qt::LeftButton);
+    EXPECT_TRUE(control(row.hiddenIndicator)->isHidden());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowClear, testing::ValuesIn(kClearRows),
+                         [](const testing::TestParamInfo<ClearRow> &info) { return info.param.name; });
+
+TEST_F(MainWindowTest, StartsEmptyWithBothIndicatorsHidden)
+{
+    EXPECT_EQ(control<TextArea>("MemDescriptografar")->text(), "");
+    EXPECT_EQ(control<TextArea>("MemCriptografar")->text(), "");
+    EXPECT_TRUE(control("StatusDescriptografado")->isHidden());
+    EXPECT_TRUE(control("StatusCriptografado")->isHidden());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velumo 1.0.1 Build in 070805"));
+}
+
+TEST_F(MainWindowTest, IsCentredOnThePrimaryScreenByTheIntegerRule)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->frameGeometry().topLeft(),
+              QPoint(std::max(0, (screen.width() - 595) / 2), std::max(0, (screen.height() - 381) / 2)));
+}
+
+TEST_F(MainWindowTest, ClickingAShownIndicatorChangesNothing)
+{
+    auto *indicator = control<StatusIndicator>("StatusCriptografado");
+    indicator->show();
+    control<TextArea>("MemCriptografar")->setText("abc");
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_EQ(control<TextArea>("MemCriptografar")->text(), "abc");
+    EXPECT_EQ(clicked(), "");
+}
+
+struct ScrollRow
+{
+    const char *name;
+    int widthDelta; // client size against the layout's 585 x 337, in scroll bar widths
+    int heightDelta;
+    bool horizontal;
+    bool vertical;
+};
+
+void PrintTo(const ScrollRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ScrollRow kScrollRows[] = {
+    {"ExactFitShowsNone", 0, 0, false, false},
+    {"LargerShowsNone", 3, 3, false, false},
+    {"NarrowerShowsHorizontalOnly", -1, 1, true, false},
+    {"LowerShowsVerticalOnly", 1, -1, false, true},
+    {"NarrowerByAPixelNeedsBothWhenNoRoomIsLeft", -1, 0, true, true},
+};
+
+class MainWindowScrolling : public MainWindowTest, public testing::WithParamInterface<ScrollRow>
+{
+};
+
+TEST_P(MainWindowScrolling, ScrollBarsShowOnlyWhenTheClientIsSmallerThanTheLayout)
+{
+    const ScrollRow &row = GetParam();
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window.get());
+    // -1 means one pixel short; a positive delta adds that many scroll bar widths of room.
+    auto size = [bar](int design, int delta) {
+        return delta < 0 ? design - 1 : design + delta * bar;
+    };
+    window->resize(size(585, row.widthDelta), size(337, row.heightDelta));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->horizontalScrollBar()->isVisible(), row.horizontal);
+    EXPECT_EQ(window->verticalScrollBar()->isVisible(), row.vertical);
+    // No control moves or shrinks.
+    EXPECT_EQ(control("MemCriptografar")->geometry(), QRect(352, 56, 233, 233));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowScrolling, testing::ValuesIn(kScrollRows),
+                         [](const testing::TestParamInfo<ScrollRow> &info) { return info.param.name; });
+
+TEST_F(MainWindowTest, FocusOnAPartlyHiddenControlScrollsItIntoView)
+{
+    window->resize(300, 200);
+    QCoreApplication::processEvents();
+    control("btnSalvarArquivoC")->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_GT(window->horizontalScrollBar()->value(), 0);
+    const QRect onViewport(control("btnSalvarArquivoC")->mapTo(window->viewport(), QPoint(0, 0)),
+                           control("btnSalvarArquivoC")->size());
+    EXPECT_TRUE(window->viewport()->rect().contains(onViewport));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "ui/usobre.h"
+
+#include "app/guard.h"
+#include "ui/bevel_panel.h"
+#include "ui/key_router.h"
+#include "ui/layout_scale.h"
+#include "ui_usobre.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+TfrmSobre::TfrmSobre(QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::TfrmSobre>())
+{
+    setFont(WindowFont());
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+
+    Panel1 = m_ui->Panel1;
+    ProgramIcon = m_ui->ProgramIcon;
+    ProductName = m_ui->ProductName;
+    Version = m_ui->Version;
+    OKButton = m_ui->OKButton;
+    memSites = m_ui->memSites;
+
+    const qreal scale = LayoutScale(font());
+    ScaleChildGeometry(this, scale);
+    ScaleChildGeometry(Panel1, scale);
+    m_clientSize = ScaledRect(QRect(0, 0, 298, 227), scale).size();
+    setFixedSize(m_clientSize);
+    Version->resize(Version->sizeHint());
+
+    // The panel takes the focus only from an arrow key, and shows no focus mark.
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    memSites->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    memSites->setBackgroundRole(QPalette::Base);
+
+    m_router = new KeyRouter(this);
+    m_router->setTabOrder({
+        {Panel1, KeyRouter::Keeps::Nothing},
+        {memSites, KeyRouter::Keeps::EnterEscArrows},
+        {OKButton, KeyRouter::Keeps::Nothing},
+    });
+    m_router->setArrowOrder({Panel1, OKButton});
+    m_router->setButtons({OKButton}, {OKButton});
+
+    ConnectGuarded(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+}
+
+TfrmSobre::~TfrmSobre() = default;
+
+void TfrmSobre::OKButtonClick()
+{
+    accept();
+}
+
+void TfrmSobre::keyPressEvent(QKeyEvent *event)
+{
+    // Esc never closes the box: it has no cancel button.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmSobre::placeAtFirstShowing(QWidget *mainWindow)
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The outer size is the client area plus the frame the desktop puts around it; the main
+    // window's own frame tells how large that is before this box has ever been mapped.
+    QSize frame(0, 0);
+    if (mainWindow)
+        frame = mainWindow->frameGeometry().size() - mainWindow->geometry().size();
+    const QSize outer = m_clientSize + frame;
+    QScreen *primary = QGuiApplication::primaryScreen();
+    QScreen *screen = primary;
+    if (mainWindow && mainWindow->screen() && mainWindow->screen() != primary)
+        screen = mainWindow->screen();
+    const QRect area = screen->geometry();
+    int left = (area.width() - outer.width()) / 2;
+    int top = (area.height() - outer.height()) / 2;
+    if (screen == primary) {
+        left = std::max(0, left);
+        top = std::max(0, top);
+    }
+    move(area.left() + left, area.top() + top);
+}
+
+void TfrmSobre::showModalFor(QWidget *mainWindow)
+{
+    placeAtFirstShowing(mainWindow);
+    if (mainWindow) {
+        winId();
+        if (windowHandle())
+            windowHandle()->setTransientParent(mainWindow->windowHandle());
+    }
+    QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    exec();
+    // The main window becomes active again with the focus where it was; not every platform hands
+    // the activation back by itself when a transient window goes away.
+    if (mainWindow) {
+        mainWindow->activateWindow();
+        if (focusBefore && focusBefore->window() == mainWindow)
+            focusBefore->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+class BevelPanel;
+class KeyRouter;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Ui {
+class TfrmSobre;
+}
+
+// The About box: product name, version and where new versions are found. Created hidden at
+// start-up, shown modally by "Sobre", hidden again on close; it keeps its place and its focus
+// between showings.
+class TfrmSobre : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSobre(QWidget *parent = nullptr);
+    ~TfrmSobre() override;
+
+    // Shows the box modally over `mainWindow` and returns when it is closed. The first showing
+    // centres it; later showings leave it where it was.
+    void showModalFor(QWidget *mainWindow);
+
+    KeyRouter *keyRouter() const { return m_router; }
+    bool hasBeenShown() const { return m_placed; }
+
+    BevelPanel *Panel1;
+    QLabel *ProgramIcon;
+    QLabel *ProductName;
+    QLabel *Version;
+    QPushButton *OKButton;
+    QPlainTextEdit *memSites;
+
+    void OKButtonClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void placeAtFirstShowing(QWidget *mainWindow);
+
+    std::unique_ptr<Ui::TfrmSobre> m_ui;
+    KeyRouter *m_router;
+    QSize m_clientSize;
+    bool m_placed = false;
+};

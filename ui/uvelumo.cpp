@@ -1,0 +1,307 @@
+#include "ui/uvelumo.h"
+
+#include "app/guard.h"
+#include "app/message_boxes.h"
+#include "cipher/shift_cipher.h"
+#include "core/windows1252.h"
+#include "ui/key_router.h"
+#include "ui/layout_scale.h"
+#include "ui/picture_button.h"
+#include "ui/pictures.h"
+#include "ui/status_indicator.h"
+#include "ui/text_area.h"
+#include "ui/text_files.h"
+#include "ui/usobre.h"
+#include "ui_uvelumo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace {
+
+// The outer size of the window in the layout, frame and title bar included, at 96 dpi.
+constexpr QSize kDesignOuterSize(595, 381);
+
+QIcon mainWindowIcon()
+{
+    QIcon icon;
+    for (const char *name : {"window_icon_32_4bit", "window_icon_16_4bit", "window_icon_48_4bit",
+                             "window_icon_32_8bit", "window_icon_48_8bit", "window_icon_16_8bit"}) {
+        icon.addPixmap(QPixmap(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(name))));
+    }
+    return icon;
+}
+
+} // namespace
+
+TfrmVelumo::TfrmVelumo(QWidget *parent)
+    : QScrollArea(parent)
+    , m_ui(std::make_unique<Ui::TfrmVelumo>())
+    , m_canvas(new QWidget)
+{
+    setObjectName(QStringLiteral("frmVelumo"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    m_scale = LayoutScale(font());
+
+    m_canvas->setFont(font());
+    m_ui->setupUi(m_canvas);
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    setWindowTitle(m_canvas->windowTitle());
+    m_canvas->setWindowTitle(QString());
+
+    lblChave = m_ui->lblChave;
+    imgChave = m_ui->imgChave;
+    StatusDescriptografado = m_ui->StatusDescriptografado;
+    StatusCriptografado = m_ui->StatusCriptografado;
+    MemDescriptografar = m_ui->MemDescriptografar;
+    MemCriptografar = m_ui->MemCriptografar;
+    edtChave = m_ui->edtChave;
+    btnSobre = m_ui->btnSobre;
+    btnSair = m_ui->btnSair;
+    btnLimparDescriptografar = m_ui->btnLimparDescriptografar;
+    btnLimparCriptografar = m_ui->btnLimparCriptografar;
+    btnCriptografar = m_ui->btnCriptografar;
+    btnDescriptografar = m_ui->btnDescriptografar;
+    btnLoadFileD = m_ui->btnLoadFileD;
+    btnSaveFileD = m_ui->btnSaveFileD;
+    btnAbrirArquivoC = m_ui->btnAbrirArquivoC;
+    btnSalvarArquivoC = m_ui->btnSalvarArquivoC;
+
+    // The layout gives positions at 96 dpi; the label and the key picture size themselves.
+    ScaleChildGeometry(m_canvas, m_scale);
+    for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
+        button->setScale(m_scale);
+    imgChave->setPixmap(LoadTransparentPicture(imgChave->property("picture").toString()));
+    imgChave->resize(imgChave->sizeHint());
+    lblChave->resize(lblChave->sizeHint());
+    for (QWidget *passive : {static_cast<QWidget *>(lblChave), static_cast<QWidget *>(imgChave)})
+        passive->setAttribute(Qt::WA_TransparentForMouseEvents);
+    StatusDescriptografado->hide();
+    StatusCriptografado->hide();
+
+    // Window colour behind the controls; the text areas keep their own white.
+    m_canvas->setBackgroundRole(QPalette::Button);
+    m_canvas->setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setWidget(m_canvas);
+    setWindowIcon(mainWindowIcon());
+
+    m_router = new KeyRouter(this);
+    m_router->setTabOrder({
+        {MemDescriptografar, KeyRouter::Keeps::EnterEscArrows},
+        {MemCriptografar, KeyRouter::Keeps::EnterEscArrows},
+        {edtChave, KeyRouter::Keeps::Arrows},
+        {btnSobre, KeyRouter::Keeps::Nothing},
+        {btnSair, KeyRouter::Keeps::Nothing},
+        {btnLimparDescriptografar, KeyRouter::Keeps::Nothing},
+        {btnLimparCriptografar, KeyRouter::Keeps::Nothing},
+        {btnCriptografar, KeyRouter::Keeps::Nothing},
+        {btnDescriptografar, KeyRouter::Keeps::Nothing},
+        {btnLoadFileD, KeyRouter::Keeps::Nothing},
+        {btnSaveFileD, KeyRouter::Keeps::Nothing},
+        {btnAbrirArquivoC, KeyRouter::Keeps::Nothing},
+        {btnSalvarArquivoC, KeyRouter::Keeps::Nothing},
+    });
+    m_router->setButtons({btnSobre, btnSair, btnLimparDescriptografar, btnLimparCriptografar, btnCriptografar,
+                          btnDescriptografar, btnLoadFileD, btnSaveFileD, btnAbrirArquivoC,
+                          btnSalvarArquivoC},
+                         {btnSobre, btnSair});
+
+    // Moving the focus to a control partly outside the client area scrolls it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->parentWidget() == m_canvas)
+            ensureWidgetVisible(now, 0, 0);
+    });
+    for (StatusIndicator *indicator : {StatusDescriptografado, StatusCriptografado})
+        connect(indicator, &StatusIndicator::visibilityChanged, this, &TfrmVelumo::updateExtent);
+
+    connectHandlers();
+    updateExtent();
+    // The client area is the layout's extent: the whole layout shows without scroll bars.
+    resize(layoutExtent());
+
+    RunGuarded([this] { FormCreate(); });
+}
+
+TfrmVelumo::~TfrmVelumo()
+{
+    // The controls outlive this destructor's body; their hiding must not call back into it.
+    StatusDescriptografado->disconnect(this);
+    StatusCriptografado->disconnect(this);
+}
+
+void TfrmVelumo::connectHandlers()
+{
+    const std::pair<PictureButton *, void (TfrmVelumo::*)()> bindings[] = {
+        {btnLimparDescriptografar, &TfrmVelumo::btnLimparDescriptografarClick},
+        {btnLimparCriptografar, &TfrmVelumo::btnLimparCriptografarClick},
+        {btnSair, &TfrmVelumo::btnSairClick},
+        {btnSobre, &TfrmVelumo::btnSobreClick},
+        {btnCriptografar, &TfrmVelumo::btnCriptografarClick},
+        {btnDescriptografar, &TfrmVelumo::btnDescriptografarClick},
+        {btnLoadFileD, &TfrmVelumo::btnLoadFileDClick},
+        {btnSaveFileD, &TfrmVelumo::btnSaveFileDClick},
+        {btnAbrirArquivoC, &TfrmVelumo::btnAbrirArquivoCClick},
+        {btnSalvarArquivoC, &TfrmVelumo::btnSalvarArquivoCClick},
+    };
+    for (const auto &[button, handler] : bindings)
+        ConnectGuarded(button, &QAbstractButton::clicked, this,
+                       [this, handler = handler] { (this->*handler)(); });
+}
+
+void TfrmVelumo::setAboutBox(TfrmSobre *about)
+{
+    m_about = about;
+}
+
+QSize TfrmVelumo::layoutExtent() const
+{
+    int right = 0;
+    int bottom = 0;
+    for (QObject *child : m_canvas->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        right = std::max(right, widget->geometry().right() + 1);
+        bottom = std::max(bottom, widget->geometry().bottom() + 1);
+    }
+    return {right, bottom};
+}
+
+void TfrmVelumo::updateExtent()
+{
+    m_canvas->resize(layoutExtent());
+}
+
+void TfrmVelumo::showAtStart()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = ScaledRect(QRect(QPoint(0, 0), kDesignOuterSize), m_scale).size();
+    // Integer division truncating toward zero, then no edge above or left of the screen.
+    const int left = std::max(0, (screen.width() - outer.width()) / 2);
+    const int top = std::max(0, (screen.height() - outer.height()) / 2);
+    move(screen.left() + left, screen.top() + top);
+    show();
+    activateWindow();
+    MemDescriptografar->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfrmVelumo::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window in any way ends the program at once; nothing is asked or saved.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfrmVelumo::FormCreate()
+{
+    MemDescriptografar->setText("");
+    MemCriptografar->setText("");
+}
+
+void TfrmVelumo::btnLimparDescriptografarClick()
+{
+    MemDescriptografar->setText("");
+    StatusDescriptografado->hide();
+}
+
+void TfrmVelumo::btnLimparCriptografarClick()
+{
+    MemCriptografar->setText("");
+    StatusCriptografado->hide();
+}
+
+void TfrmVelumo::btnSairClick()
+{
+    close();
+}
+
+void TfrmVelumo::btnSobreClick()
+{
+    if (m_about)
+        m_about->showModalFor(this);
+}
+
+namespace {
+
+// The key field's text as Windows-1252 bytes, exactly as typed; a character the code page cannot
+// hold becomes "?".
+std::string keyTextOf(const QLineEdit *field)
+{
+    return cp1252::encode(field->text().toStdU16String());
+}
+
+// The steps both cipher actions share: check the key, and only then read the source, shift it and
+// write the target. Returns false when the key was refused (its notice shown, nothing changed).
+bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea *target,
+                     std::string (*shift)(std::string, int))
+{
+    const KeyCheckResult check = CheckKeyText(keyTextOf(keyField)); // a conversion failure leaves here
+    if (!check.accepted()) {
+        ShowNotice(check.message());
+        return false;
+    }
+    target->setText(shift(source->text(), check.key()));
+    return true;
+}
+
+} // namespace
+
+void TfrmVelumo::btnCriptografarClick()
+{
+    if (runCipherAction(edtChave, MemDescriptografar, MemCriptografar, ShiftForward))
+        StatusCriptografado->show();
+}
+
+void TfrmVelumo::btnDescriptografarClick()
+{
+    if (runCipherAction(edtChave, MemCriptografar, MemDescriptografar, ShiftBack))
+        StatusDescriptografado->show();
+}
+
+namespace {
+
+// The side's indicator is shown also after a cancelled dialog, never after a failed load (the
+// failure leaves before it).
+void runOpenAction(QWidget *window, FileDialog &dialog, TextArea &area, StatusIndicator &indicator)
+{
+    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
+        LoadTextFile(area, dialog.FileName);
+    indicator.show();
+}
+
+void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
+{
+    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
+        SaveTextFile(area, dialog.FileName);
+}
+
+} // namespace
+
+void TfrmVelumo::btnLoadFileDClick()
+{
+    runOpenAction(this, OpenDialog1, *MemDescriptografar, *StatusDescriptografado);
+}
+
+void TfrmVelumo::btnSaveFileDClick()
+{
+    runSaveAction(this, SaveDialog1, *MemDescriptografar);
+}
+
+void TfrmVelumo::btnAbrirArquivoCClick()
+{
+    runOpenAction(this, OpenDialog2, *MemCriptografar, *StatusCriptografado);
+}
+
+void TfrmVelumo::btnSalvarArquivoCClick()
+{
+    runSaveAction(this, SaveDialog2, *MemCriptografar);
+}
