@@ -424,6 +424,7 @@ bool TextModel::setText(std::string_view bytes)
     ++m_revision;
     m_lastChangeStart = 0;
     m_lastChangeEnd = size();
+    m_lastRemoved = {};
     return true;
 }
 
@@ -462,8 +463,13 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
                     last.removed = std::move(savedRemoved);
                 throw;
             }
+            const auto removed = static_cast<std::size_t>(to - from);
             if (kind == EditKind::DeleteBack)
                 last.pos = from;
+            m_lastRemoved = kind == EditKind::Typing ? std::string_view()
+                : kind == EditKind::DeleteBack
+                ? std::string_view(last.removed).substr(0, removed)
+                : std::string_view(last.removed).substr(last.removed.size() - removed);
             m_coalesce = true;
             return true;
         }
@@ -474,6 +480,7 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
     m_history.resize(m_done); // a new edit drops what could be redone
     m_history.push_back(std::move(step));
     m_done = m_history.size();
+    m_lastRemoved = m_history.back().removed;
     m_coalesce = kind != EditKind::Other;
     return true;
 }
@@ -507,6 +514,7 @@ bool TextModel::undo()
     const Step &step = m_history[m_done - 1];
     replaceRange(step.pos, step.pos + static_cast<Pos>(step.inserted.size()), step.removed);
     --m_done;
+    m_lastRemoved = step.inserted;
     m_anchor = step.anchorBefore;
     m_caret = step.caretBefore;
     m_coalesce = false;
@@ -520,6 +528,7 @@ bool TextModel::redo()
     const Step &step = m_history[m_done];
     replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.inserted);
     ++m_done;
+    m_lastRemoved = step.removed;
     m_coalesce = false;
     return true;
 }

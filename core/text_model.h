@@ -166,6 +166,9 @@ public:
     Pos lastChangeStart() const { return m_lastChangeStart; }
     // The end of the bytes that the last change put in (in the text as it is now).
     Pos lastChangeEnd() const { return m_lastChangeEnd; }
+    // The bytes that the last edit, undo or redo took out (empty after setText); valid until the
+    // next change.
+    std::string_view lastChangeRemoved() const { return m_lastRemoved; }
 
     static bool isWordByte(unsigned char byte);
 
@@ -197,4 +200,5 @@ private:
     std::uint64_t m_revision = 0;
     Pos m_lastChangeStart = 0;
     Pos m_lastChangeEnd = 0;
+    std::string_view m_lastRemoved;
 };

@@ -89,6 +89,9 @@ std::string TextArea::text() const
 
 void TextArea::setText(std::string_view bytes)
 {
+    // A screen reader is told what went and what came; only then is the old text worth a copy.
+    const bool accessible = QAccessible::isActive();
+    const QString before = accessible && !m_model.equals(bytes) ? toQString(m_model.text()) : QString();
     if (!m_model.setText(bytes))
         return;
     m_preedit.clear();
@@ -100,8 +103,8 @@ void TextArea::setText(std::string_view bytes)
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ValueChanged);
+    if (accessible) {
+        QAccessibleTextUpdateEvent event(this, 0, before, toQString(m_model.text()));
         QAccessible::updateAccessibility(&event);
     }
     restartBlink();
@@ -507,6 +510,12 @@ void TextArea::caretMoved()
     if (QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, static_cast<int>(std::min<Pos>(m_model.caret(), INT_MAX)));
         QAccessible::updateAccessibility(&event);
+        if (m_model.hasSelection()) {
+            QAccessibleTextSelectionEvent selection(
+                this, static_cast<int>(std::min<Pos>(m_model.selectionStart(), INT_MAX)),
+                static_cast<int>(std::min<Pos>(m_model.selectionEnd(), INT_MAX)));
+            QAccessible::updateAccessibility(&selection);
+        }
     }
 }
 
@@ -516,7 +525,10 @@ void TextArea::afterEdit(bool changed)
         contentChanged();
         updateScrollBars();
         if (QAccessible::isActive()) {
-            QAccessibleEvent event(this, QAccessible::ValueChanged);
+            const Pos from = m_model.lastChangeStart();
+            QAccessibleTextUpdateEvent event(this, static_cast<int>(std::min<Pos>(from, INT_MAX)),
+                                             toQString(m_model.lastChangeRemoved()),
+                                             toQString(m_model.slice(from, m_model.lastChangeEnd())));
             QAccessible::updateAccessibility(&event);
         }
     }

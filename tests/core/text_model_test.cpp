@@ -42,6 +42,7 @@ public:
     };
 
     State now;
+    std::string lastRemoved; // by the last edit (not undo or redo)
 
     void setText(const std::string &t)
     {
@@ -124,6 +125,7 @@ private:
             m_undo.push_back({now, {}});
             m_redo.clear();
         }
+        lastRemoved = now.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
         now.text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), b);
         Pos c = from + static_cast<Pos>(b.size());
         if (inside(c))
@@ -181,7 +183,9 @@ TEST_P(RandomEdits, MatchReferenceString)
     Reference ref;
     for (int step = 0; step < 4000; ++step) {
         const Pos size = model.size();
-        switch (pick(12)) {
+        const auto revision = model.revision();
+        const int action = pick(12);
+        switch (action) {
         case 0:
         case 1: {
             const Pos p = pick(int(size) + 3) - 1;
@@ -230,6 +234,9 @@ TEST_P(RandomEdits, MatchReferenceString)
             break;
         }
         expectSame(model, ref, step);
+        if (action >= 2 && action <= 7 && model.revision() != revision) {
+            ASSERT_EQ(model.lastChangeRemoved(), ref.lastRemoved) << "step " << step;
+        }
     }
 }
 

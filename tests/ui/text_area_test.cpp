@@ -411,6 +411,58 @@ TEST_F(ShownArea, AccessibleTextReadsAndSetsTheText)
     EXPECT_EQ(changed.count(), 1);
 }
 
+struct TextUpdate
+{
+    int position;
+    QString removed;
+    QString inserted;
+};
+std::vector<TextUpdate> g_updates;
+
+void recordUpdate(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::TextUpdated) {
+        auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        g_updates.push_back({update->changePosition(), update->textRemoved(), update->textInserted()});
+    }
+}
+
+// A screen reader follows edits through update events that say what went and what came.
+class AccessibleEvents : public ShownArea
+{
+protected:
+    void SetUp() override
+    {
+        ShownArea::SetUp();
+        g_updates.clear();
+        m_previous = QAccessible::installUpdateHandler(recordUpdate);
+        QAccessible::setActive(true);
+    }
+    void TearDown() override
+    {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(m_previous);
+    }
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
+{
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "no accessibility bridge can be activated on this platform";
+    area->setText("ab\r\ncd");
+    area->setSelection(4, 4);
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(g_updates.size(), 4u);
+    EXPECT_EQ(g_updates[0].inserted, "ab\r\ncd");
+    EXPECT_EQ(g_updates[1].position, 2);
+    EXPECT_EQ(g_updates[1].removed, "\r\n");
+    EXPECT_EQ(g_updates[2].inserted, "x");
+    EXPECT_EQ(g_updates[3].removed, "x");
+}
+
 // ---- drawing ----
 
 QImage render(TextArea &area, qreal ratio)
