@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/application_title.h"
+#include "core/windows1252.h"
+#include "ui/pictures.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
 
@@ -9,10 +11,10 @@
 
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
 {
-    InitApplicationTitle(QCoreApplication::applicationFilePath().toStdString());
     // The title names the program to the desktop (window class, icon name); the main window's
     // title bar shows its own caption.
-    QCoreApplication::setApplicationName(QString::fromStdString(ApplicationTitle()));
+    QCoreApplication::setApplicationName(QString::fromStdU16String(cp1252::decode(ApplicationTitle())));
+    InitPictureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
     TfrmVelumo frmVelumo;

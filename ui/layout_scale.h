@@ -13,6 +13,8 @@ QRect ScaledRect(const QRect &designRect, qreal scale);
 
 // The window font: "MS Sans Serif" 8 pt, or the desktop's sans-serif face where it is missing.
 QFont WindowFont();
+// "MS Serif" at the given size, or a similar serif face.
+QFont SerifFont(int pointSize);
 
 // Scales the geometry of every direct child widget of `parent` (not of the children's own parts;
 // call it again for a container whose children come from the layout too).

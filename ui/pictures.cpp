@@ -2,8 +2,21 @@
 
 #include <QImage>
 
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initResources()
+{
+    Q_INIT_RESOURCE(velumo);
+}
+
+void InitPictureResources()
+{
+    static const bool done = (initResources(), true);
+    (void)done;
+}
+
 QPixmap LoadTransparentPicture(const QString &path)
 {
+    InitPictureResources();
     QImage image(path);
     if (image.isNull())
         return {};

@@ -4,6 +4,7 @@
 #include "ui/bevel_panel.h"
 #include "ui/key_router.h"
 #include "ui/layout_scale.h"
+#include "ui/pictures.h"
 #include "ui_usobre.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TfrmSobre>())
 {
+    InitPictureResources();
     setFont(WindowFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -29,6 +31,13 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     Version = m_ui->Version;
     OKButton = m_ui->OKButton;
     memSites = m_ui->memSites;
+
+    // The layout names the Windows faces; take them with their stand-ins here.
+    QFont productFont = WindowFont();
+    productFont.setPointSize(ProductName->font().pointSize());
+    productFont.setBold(true);
+    ProductName->setFont(productFont);
+    Version->setFont(SerifFont(Version->font().pointSize()));
 
     const qreal scale = LayoutScale(font());
     ScaleChildGeometry(this, scale);

@@ -43,6 +43,7 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     , m_ui(std::make_unique<Ui::TfrmVelumo>())
     , m_canvas(new QWidget)
 {
+    InitPictureResources();
     setObjectName(QStringLiteral("frmVelumo"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
