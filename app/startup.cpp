@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/application_title.h"
+#include "app/version.h"
 #include "core/windows1252.h"
 #include "ui/pictures.h"
 #include "ui/usobre.h"
@@ -14,6 +15,8 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     // The title names the program to the desktop (window class, icon name); the main window's
     // title bar shows its own caption.
     QCoreApplication::setApplicationName(QString::fromStdU16String(cp1252::decode(ApplicationTitle())));
+    // Wayland and X11 desktops find the icon and name through the desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELUMO_DESKTOP_ID));
     InitPictureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 

@@ -1,6 +1,7 @@
 #include "ui/usobre.h"
 
 #include "app/guard.h"
+#include "app/version.h"
 #include "ui/bevel_panel.h"
 #include "ui/key_router.h"
 #include "ui/layout_scale.h"
@@ -44,7 +45,12 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     ScaleChildGeometry(Panel1, scale);
     m_clientSize = ScaledRect(QRect(0, 0, 298, 227), scale).size();
     setFixedSize(m_clientSize);
+
+    Version->setText(QStringLiteral(VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
     Version->resize(Version->sizeHint());
+    Panel1->setAccessibleName(windowTitle());
+    ProgramIcon->setAccessibleName(ProductName->text());
+    memSites->setAccessibleName(QStringLiteral("Sites"));
 
     // The panel takes the focus only from an arrow key, and shows no focus mark.
     Panel1->setFocusPolicy(Qt::NoFocus);

@@ -2,6 +2,7 @@
 
 #include "app/guard.h"
 #include "app/message_boxes.h"
+#include "app/version.h"
 #include "cipher/shift_cipher.h"
 #include "core/windows1252.h"
 #include "ui/key_router.h"
@@ -53,8 +54,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     m_canvas->setFont(font());
     m_ui->setupUi(m_canvas);
     m_canvas->setObjectName(QStringLiteral("canvas"));
-    setWindowTitle(m_canvas->windowTitle());
     m_canvas->setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("Velumo " VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
 
     lblChave = m_ui->lblChave;
     imgChave = m_ui->imgChave;
@@ -85,6 +86,16 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
         passive->setAttribute(Qt::WA_TransparentForMouseEvents);
     StatusDescriptografado->hide();
     StatusCriptografado->hide();
+
+    // Names a screen reader speaks: the caption where there is one, else the control's role.
+    MemDescriptografar->setAccessibleName(QStringLiteral("Texto"));
+    MemCriptografar->setAccessibleName(QStringLiteral("Texto cifrado"));
+    edtChave->setAccessibleName(QStringLiteral("Chave"));
+    imgChave->setAccessibleName(QStringLiteral("Chave"));
+    StatusDescriptografado->setAccessibleName(QStringLiteral("Texto descriptografado"));
+    StatusCriptografado->setAccessibleName(QStringLiteral("Texto criptografado"));
+    for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
+        button->setAccessibleName(button->text());
 
     // Window colour behind the controls; the text areas keep their own white.
     m_canvas->setBackgroundRole(QPalette::Button);
