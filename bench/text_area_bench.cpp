@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <QApplication>
@@ -58,6 +59,9 @@ struct Shown
 {
     Shown()
     {
+        // Like for like: the area never wraps, so neither does the widget it is measured against.
+        if constexpr (std::is_same_v<Widget, QPlainTextEdit>)
+            widget.setLineWrapMode(QPlainTextEdit::NoWrap);
         widget.resize(238, 237);
         widget.show();
         widget.setFocus();

@@ -232,8 +232,12 @@ std::string TextModel::slice(Pos from, Pos to) const
 {
     from = std::clamp<Pos>(from, 0, size());
     to = std::clamp<Pos>(to, from, size());
-    std::string out(static_cast<std::size_t>(to - from), '\0');
-    m_buffer.copyTo(from, to, out.data());
+    // Appending the (at most two) pieces copies each byte once, without zero-filling first.
+    const auto [first, second] = m_buffer.pieces(from, to);
+    std::string out;
+    out.reserve(first.size() + second.size());
+    out.append(first);
+    out.append(second);
     return out;
 }
 

@@ -96,7 +96,11 @@ void TextArea::setText(std::string_view bytes)
         return;
     m_preedit.clear();
     m_goalX = -1;
-    measureAll();
+    try {
+        measureAll();
+    } catch (const std::bad_alloc &) {
+        m_checkpoints.clear(); // only a cache; the range may come out short
+    }
     // The scroll bars move without a repaint of their own: scrollContentsBy only asks for one, so
     // the replacement shows in a single paint.
     updateScrollBars();
@@ -354,112 +358,114 @@ void TextArea::ensureCaretVisible()
 
 void TextArea::paintEvent(QPaintEvent *)
 {
-    QPainter painter(viewport());
-    const QPalette &pal = palette();
-    const qreal lineHeight = m_metrics.lineHeight();
-    const int first = verticalScrollBar()->value();
-    const qreal scrollX = horizontalScrollBar()->value();
-    const qreal left = margin() - scrollX; // viewport x of a line's x = 0
-    const qreal viewRight = viewport()->width();
-    const bool showSelection = hasFocus() && m_model.hasSelection();
-    const Pos selStart = m_model.selectionStart();
-    const Pos selEnd = m_model.selectionEnd();
-    const QRawFont &raw = m_metrics.rawFont();
+    quietly([&] {
+        QPainter painter(viewport());
+        const QPalette &pal = palette();
+        const qreal lineHeight = m_metrics.lineHeight();
+        const int first = verticalScrollBar()->value();
+        const qreal scrollX = horizontalScrollBar()->value();
+        const qreal left = margin() - scrollX; // viewport x of a line's x = 0
+        const qreal viewRight = viewport()->width();
+        const bool showSelection = hasFocus() && m_model.hasSelection();
+        const Pos selStart = m_model.selectionStart();
+        const Pos selEnd = m_model.selectionEnd();
+        const QRawFont &raw = m_metrics.rawFont();
 
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    QList<quint32> selectedGlyphs;
-    QList<QPointF> selectedPositions;
-    auto flush = [&](QList<quint32> &g, QList<QPointF> &p, const QColor &color) {
-        if (g.isEmpty())
-            return;
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(g);
-        run.setPositions(p);
-        painter.setPen(color);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-        g.clear();
-        p.clear();
-    };
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        QList<quint32> selectedGlyphs;
+        QList<QPointF> selectedPositions;
+        auto flush = [&](QList<quint32> &g, QList<QPointF> &p, const QColor &color) {
+            if (g.isEmpty())
+                return;
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(g);
+            run.setPositions(p);
+            painter.setPen(color);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+            g.clear();
+            p.clear();
+        };
 
-    const auto lines = static_cast<qint64>(m_model.lineCount());
-    const qint64 last = std::min<qint64>(lines - 1, first + visibleLines());
-    for (qint64 line = first; line <= last; ++line) {
-        const auto l = static_cast<std::size_t>(line);
-        const qreal top = static_cast<qreal>(line - first) * lineHeight;
-        const qreal baseline = top + m_metrics.ascent();
-        const Pos start = m_model.lineStart(l);
-        const Pos end = m_model.lineEnd(l);
-        // From the byte that reaches into the view on the left, until the view's right edge.
-        auto [pos, x] = checkpointBeforeX(l, scrollX - m_metrics.widestAdvance() - m_metrics.tabWidth());
-        while (pos < end) {
-            const qreal next = m_metrics.next(x, m_model.at(pos));
-            if (left + next >= 0)
-                break;
-            x = next;
-            ++pos;
-        }
-        if (showSelection && selStart <= end && selEnd > start) {
-            const qreal from = selStart <= start ? 0 : xOf(selStart);
-            qreal to = selEnd >= end ? xOf(end) : xOf(selEnd);
-            if (selEnd > end)
-                to += m_metrics.advance(' '); // the selected line break
-            const qreal a = std::max<qreal>(left + from, 0);
-            const qreal b = std::min<qreal>(left + to, viewRight);
-            if (b > a)
-                painter.fillRect(QRectF(a, top, b - a, lineHeight), pal.color(QPalette::Highlight));
-        }
-        for (; pos < end && left + x < viewRight; ++pos) {
-            const unsigned char b = m_model.at(pos);
-            const qreal next = m_metrics.next(x, b);
-            const bool selected = showSelection && pos >= selStart && pos < selEnd;
-            switch (m_metrics.kind(b)) {
-            case ByteMetrics::Kind::Glyph:
-                (selected ? selectedGlyphs : glyphs).push_back(m_metrics.glyph(b));
-                (selected ? selectedPositions : positions).push_back(QPointF(left + x, baseline));
-                break;
-            case ByteMetrics::Kind::Fallback:
-                painter.setFont(m_metrics.font());
-                painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-                painter.drawText(QPointF(left + x, baseline), QString(QChar(cp1252::toUnicode(b))));
-                break;
-            case ByteMetrics::Kind::Mark: {
-                const QRectF box(left + x + 1, top + 1, m_metrics.markWidth() - 2, lineHeight - 2);
-                const QColor ink = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
-                QColor faint = ink;
-                faint.setAlphaF(0.6f);
-                painter.setPen(QPen(faint, 0));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-                painter.setFont(m_metrics.markFont());
-                painter.setPen(ink);
-                painter.drawText(box, Qt::AlignCenter, m_metrics.mnemonic(b));
-                break;
+        const auto lines = static_cast<qint64>(m_model.lineCount());
+        const qint64 last = std::min<qint64>(lines - 1, first + visibleLines());
+        for (qint64 line = first; line <= last; ++line) {
+            const auto l = static_cast<std::size_t>(line);
+            const qreal top = static_cast<qreal>(line - first) * lineHeight;
+            const qreal baseline = top + m_metrics.ascent();
+            const Pos start = m_model.lineStart(l);
+            const Pos end = m_model.lineEnd(l);
+            // From the byte that reaches into the view on the left, until the view's right edge.
+            auto [pos, x] = checkpointBeforeX(l, scrollX - m_metrics.widestAdvance() - m_metrics.tabWidth());
+            while (pos < end) {
+                const qreal next = m_metrics.next(x, m_model.at(pos));
+                if (left + next >= 0)
+                    break;
+                x = next;
+                ++pos;
             }
-            case ByteMetrics::Kind::Tab:
-                break;
+            if (showSelection && selStart <= end && selEnd > start) {
+                const qreal from = selStart <= start ? 0 : xOf(selStart);
+                qreal to = selEnd >= end ? xOf(end) : xOf(selEnd);
+                if (selEnd > end)
+                    to += m_metrics.advance(' '); // the selected line break
+                const qreal a = std::max<qreal>(left + from, 0);
+                const qreal b = std::min<qreal>(left + to, viewRight);
+                if (b > a)
+                    painter.fillRect(QRectF(a, top, b - a, lineHeight), pal.color(QPalette::Highlight));
             }
-            x = next;
+            for (; pos < end && left + x < viewRight; ++pos) {
+                const unsigned char b = m_model.at(pos);
+                const qreal next = m_metrics.next(x, b);
+                const bool selected = showSelection && pos >= selStart && pos < selEnd;
+                switch (m_metrics.kind(b)) {
+                case ByteMetrics::Kind::Glyph:
+                    (selected ? selectedGlyphs : glyphs).push_back(m_metrics.glyph(b));
+                    (selected ? selectedPositions : positions).push_back(QPointF(left + x, baseline));
+                    break;
+                case ByteMetrics::Kind::Fallback:
+                    painter.setFont(m_metrics.font());
+                    painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+                    painter.drawText(QPointF(left + x, baseline), QString(QChar(cp1252::toUnicode(b))));
+                    break;
+                case ByteMetrics::Kind::Mark: {
+                    const QRectF box(left + x + 1, top + 1, m_metrics.markWidth() - 2, lineHeight - 2);
+                    const QColor ink = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
+                    QColor faint = ink;
+                    faint.setAlphaF(0.6f);
+                    painter.setPen(QPen(faint, 0));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+                    painter.setFont(m_metrics.markFont());
+                    painter.setPen(ink);
+                    painter.drawText(box, Qt::AlignCenter, m_metrics.mnemonic(b));
+                    break;
+                }
+                case ByteMetrics::Kind::Tab:
+                    break;
+                }
+                x = next;
+            }
         }
-    }
-    flush(glyphs, positions, pal.color(QPalette::Text));
-    flush(selectedGlyphs, selectedPositions, pal.color(QPalette::HighlightedText));
+        flush(glyphs, positions, pal.color(QPalette::Text));
+        flush(selectedGlyphs, selectedPositions, pal.color(QPalette::HighlightedText));
 
-    if (!m_preedit.isEmpty()) {
-        const QRect caret = characterRect(m_model.caret());
-        painter.setFont(m_metrics.font());
-        QRectF box(caret.left(), caret.top(), QFontMetricsF(m_metrics.font()).horizontalAdvance(m_preedit),
-                   lineHeight);
-        painter.fillRect(box, pal.color(QPalette::Base));
-        painter.setPen(pal.color(QPalette::Text));
-        painter.drawText(QPointF(box.left(), box.top() + m_metrics.ascent()), m_preedit);
-        painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-    }
-    if (m_caretOn && hasFocus()) {
-        const QRect r = characterRect(m_model.caret());
-        painter.fillRect(QRectF(r.left(), r.top(), 1, lineHeight), pal.color(QPalette::Text));
-    }
+        if (!m_preedit.isEmpty()) {
+            const QRect caret = characterRect(m_model.caret());
+            painter.setFont(m_metrics.font());
+            QRectF box(caret.left(), caret.top(),
+                       QFontMetricsF(m_metrics.font()).horizontalAdvance(m_preedit), lineHeight);
+            painter.fillRect(box, pal.color(QPalette::Base));
+            painter.setPen(pal.color(QPalette::Text));
+            painter.drawText(QPointF(box.left(), box.top() + m_metrics.ascent()), m_preedit);
+            painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
+        }
+        if (m_caretOn && hasFocus()) {
+            const QRect r = characterRect(m_model.caret());
+            painter.fillRect(QRectF(r.left(), r.top(), 1, lineHeight), pal.color(QPalette::Text));
+        }
+    });
 }
 
 void TextArea::resizeEvent(QResizeEvent *event)
@@ -563,25 +569,27 @@ void TextArea::moveVertically(int lines, bool extend)
 
 void TextArea::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_blinkTimer.timerId()) {
-        m_caretOn = !m_caretOn;
-        viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
-        return;
-    }
-    if (event->timerId() == m_dragTimer.timerId()) {
-        // Auto-scroll while a drag-select holds the pointer outside the view.
-        const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
-        if (!m_dragging || viewport()->rect().contains(p)) {
-            m_dragTimer.stop();
+    quietly([&] {
+        if (event->timerId() == m_blinkTimer.timerId()) {
+            m_caretOn = !m_caretOn;
+            viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
             return;
         }
-        const QPoint clamped(std::clamp(p.x(), -20, viewport()->width() + 20),
-                             std::clamp(p.y(), -static_cast<int>(m_metrics.lineHeight()),
-                                        viewport()->height() + static_cast<int>(m_metrics.lineHeight())));
-        moveCaret(positionAt(clamped), true);
-        return;
-    }
-    QAbstractScrollArea::timerEvent(event);
+        if (event->timerId() == m_dragTimer.timerId()) {
+            // Auto-scroll while a drag-select holds the pointer outside the view.
+            const QPoint p = m_dragPoint;
+            if (!m_dragging || viewport()->rect().contains(p)) {
+                m_dragTimer.stop();
+                return;
+            }
+            const QPoint clamped(std::clamp(p.x(), -20, viewport()->width() + 20),
+                                 std::clamp(p.y(), -static_cast<int>(m_metrics.lineHeight()),
+                                            viewport()->height() + static_cast<int>(m_metrics.lineHeight())));
+            moveCaret(positionAt(clamped), true);
+            return;
+        }
+        QAbstractScrollArea::timerEvent(event);
+    });
 }
 
 void TextArea::focusInEvent(QFocusEvent *event)
@@ -602,6 +610,15 @@ void TextArea::focusOutEvent(QFocusEvent *event)
 }
 
 // ---- editing ----
+
+void TextArea::quietly(const std::function<void()> &action) const noexcept
+{
+    // Layout caches, clipboard copies and menus allocate; when memory runs out the event is
+    // dropped rather than let the failure unwind through Qt.
+    try {
+        action();
+    } catch (const std::exception &) {}
+}
 
 void TextArea::runGuarded(const std::function<void()> &action)
 {
@@ -859,10 +876,12 @@ bool TextArea::handleKey(QKeyEvent *e)
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
-    if (handleKey(event))
-        event->accept();
-    else
-        event->ignore();
+    quietly([&] {
+        if (handleKey(event))
+            event->accept();
+        else
+            event->ignore();
+    });
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
@@ -890,6 +909,13 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
 }
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    QVariant answer;
+    quietly([&] { answer = answerInputMethod(query); });
+    return answer;
+}
+
+QVariant TextArea::answerInputMethod(Qt::InputMethodQuery query) const
 {
     const Pos caret = m_model.caret();
     const std::size_t line = m_model.lineOf(caret);
@@ -936,51 +962,60 @@ QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TextArea::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        moveCaret(positionAt(p), event->modifiers() & Qt::ShiftModifier);
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        // X11 primary selection: paste where clicked.
-        m_model.setCaret(positionAt(p));
-        insertFromMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
-        caretMoved();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mousePressEvent(event);
+    quietly([&] {
+        const QPoint p = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) {
+            m_dragging = true;
+            moveCaret(positionAt(p), event->modifiers() & Qt::ShiftModifier);
+            event->accept();
+            return;
+        }
+        if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            // X11 primary selection: paste where clicked.
+            m_model.setCaret(positionAt(p));
+            insertFromMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+            caretMoved();
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::mousePressEvent(event);
+    });
 }
 
 void TextArea::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    const QPoint p = event->position().toPoint();
-    moveCaret(positionAt(p), true);
-    if (!viewport()->rect().contains(p) && !m_dragTimer.isActive())
-        m_dragTimer.start(50, this);
+    quietly([&] {
+        if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+            return;
+        const QPoint p = event->position().toPoint();
+        m_dragPoint = p;
+        moveCaret(positionAt(p), true);
+        if (!viewport()->rect().contains(p) && !m_dragTimer.isActive())
+            m_dragTimer.start(50, this);
+    });
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = false;
-        m_dragTimer.stop();
-        updatePrimarySelection();
-    }
+    quietly([&] {
+        if (event->button() == Qt::LeftButton) {
+            m_dragging = false;
+            m_dragTimer.stop();
+            updatePrimarySelection();
+        }
+    });
 }
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    const auto [from, to] = m_model.wordAt(positionAt(event->position().toPoint()));
-    m_model.select(from, to);
-    caretMoved();
-    updatePrimarySelection();
+    quietly([&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const auto [from, to] = m_model.wordAt(positionAt(event->position().toPoint()));
+        m_model.select(from, to);
+        caretMoved();
+        updatePrimarySelection();
+    });
 }
 
 void TextArea::wheelEvent(QWheelEvent *event)
@@ -1044,9 +1079,11 @@ QMenu *TextArea::createStandardContextMenu()
 
 void TextArea::contextMenuEvent(QContextMenuEvent *event)
 {
-    setFocus(Qt::PopupFocusReason);
-    QMenu *menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
-    event->accept();
+    quietly([&] {
+        setFocus(Qt::PopupFocusReason);
+        QMenu *menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        event->accept();
+    });
 }

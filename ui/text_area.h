@@ -43,8 +43,7 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
-    // For the window's edit actions and for tests: the model behind the area (caret, selection,
-    // undo). Edits made through it directly are not shown until the next update().
+    // The model behind the area (content, lines, caret, selection, undo), to read.
     const TextModel &model() const { return m_model; }
     void setSelection(Pos anchor, Pos caret);
 
@@ -128,6 +127,8 @@ private:
     bool handleKey(QKeyEvent *event);
     bool isEditingKey(QKeyEvent *event) const;
     void runGuarded(const std::function<void()> &action);
+    void quietly(const std::function<void()> &action) const noexcept;
+    QVariant answerInputMethod(Qt::InputMethodQuery query) const;
 
     TextModel m_model;
     ByteMetrics m_metrics;

@@ -54,7 +54,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         area->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window) || true);
+        (void)QTest::qWaitForWindowActive(&window); // where the platform activates windows
     }
 
     QWidget window;
@@ -147,6 +147,39 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_GT(content, 5000);
     EXPECT_GE(caret.left(), 0);
     EXPECT_LE(caret.right(), area.viewport()->width());
+}
+
+// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
+// area gives the same text, and a click on a character must land on it.
+TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
+{
+    // Past the size up to which every edit measures the whole text afresh.
+    std::string line;
+    for (int i = 0; i < 150000; ++i)
+        line += i % 89 == 0 ? "\x01" : "iw"; // no tab: a later tab stop would absorb the shift
+    TextArea edited;
+    edited.resize(300, 100);
+    edited.setText("top\r\n" + line + "\r\nend");
+    const TextArea::Pos far = 5 + 290000;
+    edited.setSelection(far, far);
+    edited.ensureCaretVisible(); // fills the checkpoints up to the far end
+    edited.setSelection(20, 20);
+    edited.replaceSelection("\tWW"); // shifts everything after it, tab stops included
+    edited.setSelection(far, far);
+    edited.ensureCaretVisible();
+
+    TextArea fresh;
+    fresh.resize(300, 100);
+    fresh.setText(edited.text());
+    fresh.horizontalScrollBar()->setValue(edited.horizontalScrollBar()->value());
+    fresh.verticalScrollBar()->setValue(edited.verticalScrollBar()->value());
+    for (TextArea::Pos p = far - 40; p < far + 40; ++p) {
+        ASSERT_EQ(edited.characterRect(p), fresh.characterRect(p)) << p;
+        const QRect r = edited.characterRect(p);
+        if (r.width() > 2 && r.left() >= 0 && r.right() < edited.viewport()->width()) {
+            ASSERT_EQ(edited.positionAt(r.center()), p) << p;
+        }
+    }
 }
 
 // ---- keys on a shown area ----
@@ -363,6 +396,24 @@ TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
     EXPECT_EQ(area->model().selectionEnd(), 14);
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
     EXPECT_EQ(area->model().selectedText(), "beta");
+}
+
+TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line\r\n";
+    area->setText(text);
+    QWidget *vp = area->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(0, 5));
+    const QPoint below(5, vp->height() + 10);
+    QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    const int first = area->verticalScrollBar()->value();
+    QTRY_VERIFY(area->verticalScrollBar()->value() > first + 2);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    EXPECT_EQ(area->model().selectionStart(), 0);
+    EXPECT_GT(area->model().selectionEnd(), 6 * (first + 2));
 }
 
 TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
