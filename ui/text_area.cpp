@@ -366,7 +366,7 @@ void TextArea::paintEvent(QPaintEvent *)
         const qreal scrollX = horizontalScrollBar()->value();
         const qreal left = margin() - scrollX; // viewport x of a line's x = 0
         const qreal viewRight = viewport()->width();
-        const bool showSelection = hasFocus() && m_model.hasSelection();
+        const bool showSelection = m_focusLook && m_model.hasSelection();
         const Pos selStart = m_model.selectionStart();
         const Pos selEnd = m_model.selectionEnd();
         const QRawFont &raw = m_metrics.rawFont();
@@ -595,6 +595,7 @@ void TextArea::timerEvent(QTimerEvent *event)
 void TextArea::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    m_focusLook = true;
     restartBlink();
     viewport()->update();
 }
@@ -602,6 +603,9 @@ void TextArea::focusInEvent(QFocusEvent *event)
 void TextArea::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    // A popup (the edit menu) borrows the focus: the selection stays shown for it to act on.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_focusLook = false;
     m_blinkTimer.stop();
     m_caretOn = false;
     m_dragging = false;
@@ -1083,7 +1087,11 @@ void TextArea::contextMenuEvent(QContextMenuEvent *event)
         setFocus(Qt::PopupFocusReason);
         QMenu *menu = createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
+        // From the keyboard (the menu key), the menu opens at the caret.
+        const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+            ? viewport()->mapToGlobal(characterRect(m_model.caret()).bottomLeft())
+            : event->globalPos();
+        menu->popup(at);
         event->accept();
     });
 }

@@ -138,6 +138,7 @@ private:
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
     bool m_readOnly = false;
     bool m_caretOn = false;
+    bool m_focusLook = false; // drawn as focused: selection shown (kept while a popup is open)
     bool m_dragging = false;
     QPoint m_dragPoint;
     QString m_preedit;

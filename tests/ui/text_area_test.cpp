@@ -525,6 +525,59 @@ QImage render(TextArea &area, qreal ratio)
     return image;
 }
 
+TEST_F(ShownArea, SelectionIsHiddenWhileTheAreaHasNoFocus)
+{
+    area->setText("some selected text");
+    other->setFocus();
+    const QImage plain = render(*area, 1.0);
+    area->setFocus();
+    area->setSelection(0, 12);
+    const QImage focused = render(*area, 1.0);
+    other->setFocus();
+    const QImage unfocused = render(*area, 1.0);
+    EXPECT_NE(focused, plain);
+    EXPECT_EQ(unfocused, plain);
+    EXPECT_EQ(area->model().selectedText(), "some selecte"); // hidden, not dropped
+}
+
+struct WheelRow
+{
+    const char *name;
+    Qt::KeyboardModifiers modifiers;
+    bool horizontal;
+};
+
+void PrintTo(const WheelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const WheelRow kWheels[] = {
+    {"WheelScrollsLines", Qt::NoModifier, false},
+    {"ShiftWheelScrollsSideways", Qt::ShiftModifier, true},
+};
+
+class Wheel : public ShownArea, public testing::WithParamInterface<WheelRow>
+{
+};
+
+TEST_P(Wheel, ScrollsTheRightWay)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(200, 'm') + "\r\n";
+    area->setText(text);
+    const QPoint at(10, 10);
+    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      GetParam().modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_EQ(area->horizontalScrollBar()->value() > 0, GetParam().horizontal);
+    EXPECT_EQ(area->verticalScrollBar()->value() > 0, !GetParam().horizontal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheel, Wheel, testing::ValuesIn(kWheels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 class Drawing : public testing::TestWithParam<qreal>
 {
 };
