@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
 {
@@ -19,6 +22,12 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMO_DESKTOP_ID));
     InitPictureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
+
+    // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslations);
 
     TfrmVelumo frmVelumo;
     TfrmSobre frmSobre;
