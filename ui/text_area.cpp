@@ -318,8 +318,11 @@ QRect TextArea::characterRect(Pos pos) const
     const qreal x = xOf(pos);
     const qreal right = pos < m_model.lineEnd(line) ? m_metrics.next(x, m_model.at(pos)) : x;
     const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * m_metrics.lineHeight();
-    const qreal left = margin() + x - horizontalScrollBar()->value();
-    return QRectF(left, top, std::max<qreal>(1, right - x), m_metrics.lineHeight()).toAlignedRect();
+    // Kept within int range for characters far outside the view.
+    const qreal left = std::clamp<qreal>(margin() + x - horizontalScrollBar()->value(), -1e9, 1e9);
+    return QRectF(left, std::clamp<qreal>(top, -1e9, 1e9), std::max<qreal>(1, right - x),
+                  m_metrics.lineHeight())
+        .toAlignedRect();
 }
 
 TextArea::Pos TextArea::positionAt(QPoint point) const
@@ -585,7 +588,7 @@ void TextArea::timerEvent(QTimerEvent *event)
             const QPoint clamped(std::clamp(p.x(), -20, viewport()->width() + 20),
                                  std::clamp(p.y(), -static_cast<int>(m_metrics.lineHeight()),
                                             viewport()->height() + static_cast<int>(m_metrics.lineHeight())));
-            moveCaret(positionAt(clamped), true);
+            dragTo(clamped);
             return;
         }
         QAbstractScrollArea::timerEvent(event);
@@ -970,6 +973,7 @@ void TextArea::mousePressEvent(QMouseEvent *event)
         const QPoint p = event->position().toPoint();
         if (event->button() == Qt::LeftButton) {
             m_dragging = true;
+            m_wordDrag = false;
             moveCaret(positionAt(p), event->modifiers() & Qt::ShiftModifier);
             event->accept();
             return;
@@ -993,7 +997,7 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
             return;
         const QPoint p = event->position().toPoint();
         m_dragPoint = p;
-        moveCaret(positionAt(p), true);
+        dragTo(p);
         if (!viewport()->rect().contains(p) && !m_dragTimer.isActive())
             m_dragTimer.start(50, this);
     });
@@ -1010,6 +1014,21 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
     });
 }
 
+void TextArea::dragTo(QPoint point)
+{
+    const Pos pos = positionAt(point);
+    if (!m_wordDrag) {
+        moveCaret(pos, true);
+        return;
+    }
+    const auto [from, to] = m_model.wordAt(pos);
+    if (pos < m_wordFrom)
+        m_model.select(m_wordTo, from);
+    else
+        m_model.select(m_wordFrom, std::max(to, m_wordTo));
+    caretMoved();
+}
+
 void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
     quietly([&] {
@@ -1017,6 +1036,11 @@ void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         const auto [from, to] = m_model.wordAt(positionAt(event->position().toPoint()));
         m_model.select(from, to);
+        // Until the button is released, dragging extends the selection word by word.
+        m_dragging = true;
+        m_wordDrag = true;
+        m_wordFrom = from;
+        m_wordTo = to;
         caretMoved();
         updatePrimarySelection();
     });

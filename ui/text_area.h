@@ -124,6 +124,7 @@ private:
     void insertTyped(const QString &text);
     void moveCaret(Pos pos, bool extend);
     void moveVertically(int lines, bool extend);
+    void dragTo(QPoint viewportPoint);
     bool handleKey(QKeyEvent *event);
     bool isEditingKey(QKeyEvent *event) const;
     void runGuarded(const std::function<void()> &action);
@@ -140,6 +141,9 @@ private:
     bool m_caretOn = false;
     bool m_focusLook = false; // drawn as focused: selection shown (kept while a popup is open)
     bool m_dragging = false;
+    bool m_wordDrag = false; // a drag that began with a double click
+    Pos m_wordFrom = 0; // the word it began on
+    Pos m_wordTo = 0;
     QPoint m_dragPoint;
     QString m_preedit;
     QBasicTimer m_blinkTimer;

@@ -396,6 +396,12 @@ TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
     EXPECT_EQ(area->model().selectionEnd(), 14);
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
     EXPECT_EQ(area->model().selectedText(), "beta");
+    // Dragging on from a double click takes whole words.
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
+    QMouseEvent move(QEvent::MouseMove, inGamma, vp->mapToGlobal(inGamma), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, inGamma);
+    EXPECT_EQ(area->model().selectedText(), "beta\r\ngamma");
 }
 
 TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
