@@ -1,0 +1,182 @@
+// Drives the text area's model with an edit script read from the input and checks it, step by
+// step, against a plain std::string: content, caret, selection, the line index, and that undo
+// and redo walk back and forth through the same texts.
+#include "core/exception.h"
+#include "core/text_model.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pos = TextModel::Pos;
+
+class Script
+{
+public:
+    Script(const std::uint8_t *data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {}
+    bool done() const { return m_at >= m_size; }
+    std::uint8_t byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    std::string bytes(std::size_t n)
+    {
+        std::string out;
+        while (n-- > 0 && !done())
+            out.push_back(static_cast<char>(byte()));
+        return out;
+    }
+
+private:
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+void checkLines(const TextModel &model, const std::string &text)
+{
+    std::vector<Pos> starts{0};
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\r' && text[i + 1] == '\n')
+            starts.push_back(static_cast<Pos>(i + 2));
+    }
+    check(model.lineCount() == starts.size());
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        check(model.lineStart(line) == starts[line]);
+        check(model.lineOf(starts[line]) == line);
+    }
+}
+
+void checkCaret(const TextModel &model, const std::string &text)
+{
+    check(model.caret() <= model.size() && model.anchor() <= model.size());
+    // The caret never stands between the CR and the LF of a line break.
+    const Pos c = model.caret();
+    check(!(c > 0 && c < text.size() && text[c - 1] == '\r' && text[c] == '\n'));
+}
+
+std::string cutAtZero(std::string s)
+{
+    const auto zero = s.find('\0');
+    if (zero != std::string::npos)
+        s.resize(zero);
+    return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Script script(data, size);
+    // A small capacity so that the capacity failure is reached too.
+    TextModel model(64);
+    std::string ref;
+    std::string base; // the text undo goes back to: the last whole replacement
+
+    while (!script.done()) {
+        const std::uint8_t op = script.byte() % 10;
+        const std::string before = ref;
+        const Pos selStart = model.selectionStart();
+        const Pos selEnd = model.selectionEnd();
+        const Pos caret = model.caret();
+        try {
+            switch (op) {
+            case 0:
+            case 1: { // typing or a paste over the selection
+                const std::string inserted = script.bytes(script.byte() % 8);
+                const std::string kept = cutAtZero(inserted);
+                const std::string expected = ref.substr(0, selStart) + kept + ref.substr(selEnd);
+                model.insert(inserted, op == 0 ? TextModel::EditKind::Typing : TextModel::EditKind::Other);
+                ref = expected;
+                break;
+            }
+            case 2:
+                model.setCaret(script.byte() % (ref.size() + 2), script.byte() & 1);
+                break;
+            case 3:
+                model.select(script.byte() % (ref.size() + 1), script.byte() % (ref.size() + 1));
+                break;
+            case 4: { // Backspace
+                std::string expected = ref;
+                if (selStart != selEnd)
+                    expected.erase(selStart, selEnd - selStart);
+                else if (caret >= 2 && ref.compare(caret - 2, 2, "\r\n") == 0)
+                    expected.erase(caret - 2, 2);
+                else if (caret >= 1)
+                    expected.erase(caret - 1, 1);
+                model.deleteBackward();
+                ref = expected;
+                break;
+            }
+            case 5: { // Delete
+                std::string expected = ref;
+                if (selStart != selEnd)
+                    expected.erase(selStart, selEnd - selStart);
+                else if (caret + 2 <= ref.size() && ref.compare(caret, 2, "\r\n") == 0)
+                    expected.erase(caret, 2);
+                else if (caret < ref.size())
+                    expected.erase(caret, 1);
+                model.deleteForward();
+                ref = expected;
+                break;
+            }
+            case 6: { // undo then redo is no change; undo all the way reaches the base text
+                if (model.canUndo()) {
+                    model.undo();
+                    check(model.canRedo());
+                    model.redo();
+                    check(model.text() == ref);
+                }
+                if (script.byte() % 4 == 0) {
+                    while (model.undo()) {
+                    }
+                    check(model.text() == base);
+                    while (model.redo()) {
+                    }
+                    check(model.text() == ref);
+                }
+                break;
+            }
+            case 7: { // a whole replacement, as setText does
+                const std::string text = script.bytes(script.byte() % 80);
+                const bool changed = model.setText(text);
+                // Equal means equal as given: a text that only matches up to a 0 byte still
+                // replaces the content (with the same bytes) and resets the caret.
+                check(changed == (text != ref));
+                if (changed) {
+                    ref = cutAtZero(text);
+                    base = ref;
+                    check(model.caret() == 0 && !model.hasSelection() && !model.canUndo());
+                }
+                break;
+            }
+            case 8:
+                model.breakCoalescing();
+                break;
+            case 9:
+                model.selectAll();
+                check(model.selectedText() == ref);
+                break;
+            }
+        } catch (const Exception &e) {
+            // Only the capacity refuses, and then nothing has changed.
+            check(e.message() == "Text exceeds memo capacity");
+            ref = before;
+        }
+        check(ref.size() <= model.capacity());
+        check(model.text() == ref);
+        check(model.equals(ref));
+        checkLines(model, ref);
+        checkCaret(model, ref);
+    }
+    return 0;
+}
