@@ -4,9 +4,41 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+
+// Qt's dialog keeps its folder history and last folder in the user's "QtProject" settings. This
+// program keeps nothing between runs, so while one of its dialogs lives, user settings go to a
+// folder of their own that is removed with it. Declared before the dialog, so that the dialog has
+// written its settings there before the folder goes.
+class TransientUserSettings
+{
+public:
+    TransientUserSettings()
+    {
+        if (m_folder.isValid()) {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
+        }
+    }
+    ~TransientUserSettings()
+    {
+        const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standard);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, standard);
+    }
+    TransientUserSettings(const TransientUserSettings &) = delete;
+    TransientUserSettings &operator=(const TransientUserSettings &) = delete;
+
+private:
+    QTemporaryDir m_folder;
+};
+
 FileDialog::Answer &testAnswer()
 {
     static FileDialog::Answer answer;
@@ -55,6 +87,7 @@ bool FileDialog::Execute(QWidget *parent)
     } else {
         // Qt's own dialog rather than the desktop's, so that placement, the filter list and the
         // "no overwrite question" setting behave the same everywhere.
+        const TransientUserSettings settings;
         QFileDialog dialog(parent);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -72,12 +105,15 @@ bool FileDialog::Execute(QWidget *parent)
         }
 
         // Horizontally centred on the monitor of the active window, the top edge at a third of
-        // the height the dialog leaves free there.
+        // the height the dialog leaves free there. The dialog counts with its frame, which a
+        // widget only knows once it has a platform window: make that first.
         dialog.resize(dialog.sizeHint());
         QWidget *active = QApplication::activeWindow();
         QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
         const QRect monitor = screen->geometry();
-        const QSize outer = dialog.frameGeometry().size();
+        dialog.winId();
+        const QMargins frame = dialog.windowHandle() ? dialog.windowHandle()->frameMargins() : QMargins();
+        const QSize outer = dialog.size().grownBy(frame);
         dialog.move(monitor.left() + (monitor.width() - outer.width()) / 2,
                     monitor.top() + (monitor.height() - outer.height()) / 3);
 

@@ -1,0 +1,353 @@
+// The two cipher actions, driven through the real buttons of the main window.
+#include "app/message_boxes.h"
+#include "ui/status_indicator.h"
+#include "ui/text_area.h"
+#include "ui/uvelumo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One side of the cipher: the button, the area it reads, the area it writes, the indicator it
+// shows and the indicator it must leave alone.
+struct Direction
+{
+    const char *name;
+    const char *button;
+    const char *source;
+    const char *target;
+    const char *shown;
+    const char *other;
+    int sign; // +1 enciphers, -1 deciphers
+};
+
+const Direction kEncipher {"Encipher",
+                           "btnCriptografar",
+                           "MemDescriptografar",
+                           "MemCriptografar",
+                           "StatusCriptografado",
+                           "StatusDescriptografado",
+                           +1};
+const Direction kDecipher {"Decipher",
+                           "btnDescriptografar",
+                           "MemCriptografar",
+                           "MemDescriptografar",
+                           "StatusDescriptografado",
+                           "StatusCriptografado",
+                           -1};
+
+void PrintTo(const Direction &dir, std::ostream *os)
+{
+    *os << dir.name;
+}
+
+std::string shifted(std::string text, int key)
+{
+    for (char &c : text)
+        c = static_cast<char>(static_cast<unsigned char>(c) + key);
+    return text;
+}
+
+class CipherActionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
+                            [this](const std::string &, const std::string &text) {
+                                failures.push_back(text);
+                            }});
+        window = std::make_unique<TfrmVelumo>();
+        window->showAtStart();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ClearMessageBoxHooks();
+    }
+
+    TextArea *area(const char *name) const { return window->findChild<TextArea *>(QLatin1String(name)); }
+    StatusIndicator *indicator(const char *name) const
+    {
+        return window->findChild<StatusIndicator *>(QLatin1String(name));
+    }
+    QLineEdit *keyField() const { return window->edtChave; }
+
+    void press(const char *button)
+    {
+        QTest::mouseClick(window->findChild<QWidget *>(QLatin1String(button)), Qt::LeftButton);
+    }
+
+    // Everything an action may not touch, or touches only on success.
+    struct Snapshot
+    {
+        std::string plain, cipher;
+        TextArea::Pos plainCaret, plainAnchor, cipherCaret, cipherAnchor;
+        QString key;
+        bool plainShown, cipherShown;
+        bool operator==(const Snapshot &) const = default;
+    };
+
+    Snapshot snapshot() const
+    {
+        const TextArea *plain = area("MemDescriptografar");
+        const TextArea *cipher = area("MemCriptografar");
+        return {plain->text(),
+                cipher->text(),
+                plain->model().caret(),
+                plain->model().anchor(),
+                cipher->model().caret(),
+                cipher->model().anchor(),
+                keyField()->text(),
+                indicator("StatusDescriptografado")->isVisible(),
+                indicator("StatusCriptografado")->isVisible()};
+    }
+
+    std::unique_ptr<TfrmVelumo> window;
+    std::vector<std::string> notices;
+    std::vector<std::string> failures;
+};
+
+// Key texts and what the actions make of them. A refused key shows exactly one message and changes
+// nothing; an accepted one shifts by `key`.
+struct KeyRow
+{
+    const char *name;
+    const char *keyText;
+    const char *notice; // the message box text, or nullptr
+    const char *failure; // the error box text as shown, or nullptr
+    int key; // the accepted key, or 0
+};
+
+const KeyRow kKeyRows[] = {
+    {"Empty", "", "Por Favor Insira a Chave!!!", nullptr, 0},
+    {"LeadingSpaceIsAccepted", " 255", nullptr, nullptr, 255},
+    {"TrailingSpaceIsNoNumber", "255 ", nullptr, "'255 ' is not a valid integer value.", 0},
+    {"SpacesOnlyAreNoNumberNotEmpty", "   ", nullptr, "'   ' is not a valid integer value.", 0},
+    {"One", "1", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
+    {"Zero", "0", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
+    {"Negative", "-3", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
+    {"Smallest", "2", nullptr, nullptr, 2},
+    {"Largest", "255", nullptr, nullptr, 255},
+    {"JustTooLarge", "256", "N\xFAmero deve ser menor que 256!!!", nullptr, 0},
+    {"LargestInt", "2147483647", "N\xFAmero deve ser menor que 256!!!", nullptr, 0},
+    {"BeyondInt", "2147483648", nullptr, "'2147483648' is not a valid integer value.", 0},
+    {"Hexadecimal", "$FF", nullptr, nullptr, 255},
+    {"HexadecimalAllBitsIsNegative", "$FFFFFFFF", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
+    {"Letters", "abc", nullptr, "'abc' is not a valid integer value.", 0},
+};
+
+void PrintTo(const KeyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class CipherKeys : public CipherActionTest, public testing::WithParamInterface<std::tuple<KeyRow, Direction>>
+{
+};
+
+TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
+{
+    const auto &[row, dir] = GetParam();
+    // Both areas hold text with a caret and a selection of the user's; the key field too.
+    area(dir.source)->setText("Texto\r\nfonte");
+    area(dir.source)->setSelection(2, 7);
+    area(dir.target)->setText("alvo");
+    area(dir.target)->setSelection(1, 3);
+    keyField()->setText(QString::fromLatin1(row.keyText));
+    const Snapshot before = snapshot();
+    QSignalSpy sourceChanged(area(dir.source), &TextArea::textChanged);
+    QSignalSpy targetChanged(area(dir.target), &TextArea::textChanged);
+
+    press(dir.button);
+
+    if (row.key == 0) {
+        EXPECT_EQ(notices, row.notice ? std::vector<std::string> {row.notice} : std::vector<std::string> {});
+        EXPECT_EQ(failures,
+                  row.failure ? std::vector<std::string> {row.failure} : std::vector<std::string> {});
+        EXPECT_TRUE(snapshot() == before) << "a refused key changes nothing";
+        EXPECT_EQ(targetChanged.count(), 0);
+    } else {
+        EXPECT_TRUE(notices.empty());
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(area(dir.target)->text(), shifted("Texto\r\nfonte", dir.sign * row.key));
+        EXPECT_EQ(area(dir.target)->model().caret(), 0);
+        EXPECT_FALSE(area(dir.target)->model().hasSelection());
+        EXPECT_EQ(targetChanged.count(), 1);
+        EXPECT_TRUE(indicator(dir.shown)->isVisible());
+    }
+    EXPECT_EQ(sourceChanged.count(), 0);
+    EXPECT_EQ(area(dir.source)->text(), "Texto\r\nfonte");
+    EXPECT_EQ(area(dir.source)->model().anchor(), 2);
+    EXPECT_EQ(area(dir.source)->model().caret(), 7);
+    EXPECT_EQ(keyField()->text(), QString::fromLatin1(row.keyText));
+    EXPECT_FALSE(indicator(dir.other)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CipherKeys,
+                         testing::Combine(testing::ValuesIn(kKeyRows), testing::Values(kEncipher, kDecipher)),
+                         [](const testing::TestParamInfo<std::tuple<KeyRow, Direction>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
+
+TEST_F(CipherActionTest, TypedTextEnciphersAndDeciphersBackWithBothIndicators)
+{
+    area("MemDescriptografar")->setFocus();
+    QTest::keyClicks(area("MemDescriptografar"), "abc");
+    QTest::keyClicks(keyField(), "2");
+    press("btnCriptografar");
+    EXPECT_EQ(area("MemCriptografar")->text(), "cde");
+    EXPECT_TRUE(indicator("StatusCriptografado")->isVisible());
+    EXPECT_FALSE(indicator("StatusDescriptografado")->isVisible());
+
+    // Something else in the plain area, so that deciphering has to write it.
+    area("MemDescriptografar")->setText("xyz");
+    press("btnDescriptografar");
+    EXPECT_EQ(area("MemDescriptografar")->text(), "abc");
+    EXPECT_EQ(area("MemCriptografar")->text(), "cde");
+    EXPECT_TRUE(indicator("StatusDescriptografado")->isVisible());
+    EXPECT_TRUE(indicator("StatusCriptografado")->isVisible());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(CipherActionTest, LineBreaksAreShiftedLikeEveryByteAndComeBackExactly)
+{
+    // Key 3 turns LF (10) into CR (13) and CR into 16: each line break becomes a lone CR, which is
+    // a character of the text and no line break.
+    const std::string lines = "primeira\r\nsegunda\r\n\r\nquarta";
+    area("MemDescriptografar")->setText(lines);
+    keyField()->setText(QStringLiteral("3"));
+    press("btnCriptografar");
+    const std::string cipher = area("MemCriptografar")->text();
+    EXPECT_EQ(cipher, shifted(lines, 3));
+    EXPECT_EQ(cipher.find('\n'), std::string::npos);
+    EXPECT_EQ(cipher.substr(8, 2), "\x10\r");
+    EXPECT_EQ(area("MemCriptografar")->model().lineCount(), 1u);
+
+    area("MemDescriptografar")->setText("");
+    press("btnDescriptografar");
+    EXPECT_EQ(area("MemDescriptografar")->text(), lines);
+    EXPECT_EQ(area("MemDescriptografar")->model().lineCount(), 4u);
+}
+
+// A result byte 0 cuts the target there; the action still succeeds and shows its indicator.
+struct ZeroRow
+{
+    const char *name;
+    Direction dir;
+    const char *key;
+    std::string source;
+    std::string target;
+};
+
+const ZeroRow kZeroRows[] = {
+    // 246 turns LF into 0: only the first line (and its CR, now 3) arrives.
+    {"EncipherLfToZeroKeepsFirstLine", kEncipher, "246", "ab\r\ncd", "WX\x03"},
+    // 243 turns CR into 0.
+    {"EncipherCrToZeroKeepsFirstLine", kEncipher, "243", "ab\r\ncd", "TU"},
+    {"EncipherZeroAtStartEmptiesTarget", kEncipher, "2",
+     "\xFE"
+     "abc",
+     ""},
+    // Deciphering gives 0 from every byte equal to the key.
+    {"DecipherByteEqualToKey", kDecipher, "2",
+     "ab\x02"
+     "cd",
+     "_`"},
+    {"EmptySourceEmptiesTarget", kEncipher, "7", "", ""},
+};
+
+void PrintTo(const ZeroRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class CipherZeroByte : public CipherActionTest, public testing::WithParamInterface<ZeroRow>
+{
+};
+
+TEST_P(CipherZeroByte, CutsTheTargetAndStillShowsTheIndicator)
+{
+    const ZeroRow &row = GetParam();
+    area(row.dir.source)->setText(row.source);
+    area(row.dir.target)->setText("old text");
+    keyField()->setText(QString::fromLatin1(row.key));
+    press(row.dir.button);
+    EXPECT_EQ(area(row.dir.target)->text(), row.target);
+    EXPECT_EQ(area(row.dir.source)->text(), row.source);
+    EXPECT_TRUE(indicator(row.dir.shown)->isVisible());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CipherZeroByte, testing::ValuesIn(kZeroRows),
+                         [](const testing::TestParamInfo<ZeroRow> &info) { return info.param.name; });
+
+TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
+{
+    // Bytes 8 and 5 encipher with key 5 to CR LF, so the cipher text has lines to scroll through.
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "linha " + std::to_string(i) + "\x08\x05";
+    area("MemDescriptografar")->setText(text);
+    keyField()->setText(QStringLiteral("5"));
+    press("btnCriptografar");
+    TextArea *cipher = area("MemCriptografar");
+    ASSERT_EQ(cipher->text(), shifted(text, 5));
+
+    // The user selects some text further down and scrolls there.
+    cipher->setSelection(400, 420);
+    cipher->verticalScrollBar()->setValue(50);
+    const int scrolled = cipher->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QSignalSpy changed(cipher, &TextArea::textChanged);
+
+    press("btnCriptografar");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(cipher->text(), shifted(text, 5)) << "the plain area is read, never the cipher text";
+    EXPECT_EQ(cipher->model().anchor(), 400);
+    EXPECT_EQ(cipher->model().caret(), 420);
+    EXPECT_EQ(cipher->verticalScrollBar()->value(), scrolled);
+}
+
+// An accepted action shows its own indicator and leaves the other exactly as it was, shown or not.
+class CipherOtherIndicator : public CipherActionTest,
+                             public testing::WithParamInterface<std::tuple<Direction, bool>>
+{
+};
+
+TEST_P(CipherOtherIndicator, StaysAsItWas)
+{
+    const auto &[dir, otherShown] = GetParam();
+    indicator(dir.other)->setVisible(otherShown);
+    area(dir.source)->setText("abc");
+    keyField()->setText(QStringLiteral("9"));
+    press(dir.button);
+    EXPECT_TRUE(indicator(dir.shown)->isVisible());
+    EXPECT_EQ(indicator(dir.other)->isVisible(), otherShown);
+    // Shown already: pressing again keeps it shown.
+    press(dir.button);
+    EXPECT_TRUE(indicator(dir.shown)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CipherOtherIndicator,
+                         testing::Combine(testing::Values(kEncipher, kDecipher), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Direction, bool>> &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) ? "_OtherShown" : "_OtherHidden");
+                         });
+
+} // namespace
