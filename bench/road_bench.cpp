@@ -1,0 +1,373 @@
+// The user's road at scale, through the real window offscreen: open a 100 MiB text file into the
+// plain area, encipher it, save the cipher text, open that file on the cipher side and decipher
+// it. Each step runs through its button's handler, the file dialogs answered by the test hook, and
+// includes the repaint that follows. Beside each step, the same bytes moved with plain system
+// calls in the same run: read(2) into a fresh buffer, a shift loop, write(2) with the fdatasync
+// that the save also does. bench/run prints the ratios.
+//
+// `--peak-memory` runs the road once in a fresh process instead and prints the peak resident set
+// (getrusage ru_maxrss) and the resident set before the road, with the file's size, as JSON.
+#include "app/message_boxes.h"
+#include "ui/file_dialog.h"
+#include "ui/picture_button.h"
+#include "ui/text_area.h"
+#include "ui/uvelumo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kFileSize = 100 * kMiB;
+// Key 7 keeps every byte of the text below clear of 0, CR and LF, so the saved cipher text opens
+// again byte for byte and both areas hold the full 100 MiB.
+constexpr int kKey = 7;
+
+struct Road
+{
+    QTemporaryDir folder;
+    QString plainPath;
+    QString cipherPath;
+    QString barePath;
+    std::unique_ptr<TfrmVelumo> window;
+    std::string failure; // the first failure any step showed
+};
+
+Road *road = nullptr;
+
+// 80 printable columns and CR LF per line, the letters varied so that nothing repeats in step
+// with the line length.
+void writeTextFile(const QString &path)
+{
+    std::string text;
+    text.reserve(kFileSize);
+    unsigned seed = 12345;
+    while (text.size() < kFileSize) {
+        for (int column = 0; column < 80 && text.size() < kFileSize; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            text.push_back(static_cast<char>(' ' + (seed >> 16) % 95));
+        }
+        if (text.size() + 2 <= kFileSize)
+            text += "\r\n";
+        else
+            text.resize(kFileSize, 'x');
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+void setUpRoad()
+{
+    road = new Road;
+    if (!road->folder.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        std::exit(1);
+    }
+    road->plainPath = road->folder.filePath(QStringLiteral("plain.txt"));
+    road->cipherPath = road->folder.filePath(QStringLiteral("cipher.vlm"));
+    road->barePath = road->folder.filePath(QStringLiteral("bare.out"));
+    writeTextFile(road->plainPath);
+
+    SetMessageBoxHooks({[](const std::string &, const std::string &text) {
+                            if (road->failure.empty())
+                                road->failure = "notice: " + text;
+                        },
+                        [](const std::string &, const std::string &text) {
+                            if (road->failure.empty())
+                                road->failure = text;
+                        }});
+    // Each dialog is confirmed on the road's file for its side.
+    FileDialog::setTestAnswer([](const FileDialog &dialog) -> std::optional<QString> {
+        const bool plainSide = &dialog == &road->window->OpenDialog1 || &dialog == &road->window->SaveDialog1;
+        return plainSide ? road->plainPath : road->cipherPath;
+    });
+    road->window = std::make_unique<TfrmVelumo>();
+    road->window->showAtStart();
+    road->window->edtChave->setText(QString::number(kKey));
+    QApplication::processEvents();
+}
+
+void tearDownRoad()
+{
+    road->window.reset();
+    FileDialog::setTestAnswer({});
+    ClearMessageBoxHooks();
+    delete road;
+    road = nullptr;
+}
+
+// A press of the button and the paint that follows it.
+void press(PictureButton *button)
+{
+    button->click();
+    QApplication::processEvents();
+}
+
+void clear(TextArea *area)
+{
+    area->setText({});
+    QApplication::processEvents();
+}
+
+bool failed(benchmark::State &state)
+{
+    if (road->failure.empty())
+        return false;
+    state.SkipWithError(road->failure.c_str());
+    return true;
+}
+
+// ---- the road ----
+
+void BM_Road_1_OpenPlain(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(road->window->MemDescriptografar);
+        state.ResumeTiming();
+        press(road->window->btnLoadFileD);
+    }
+    if (!failed(state) && road->window->MemDescriptografar->text().size() != kFileSize)
+        state.SkipWithError("the plain area does not hold the file");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Road_2_Encipher(benchmark::State &state)
+{
+    if (road->window->MemDescriptografar->text().size() != kFileSize)
+        press(road->window->btnLoadFileD);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(road->window->MemCriptografar);
+        state.ResumeTiming();
+        press(road->window->btnCriptografar);
+    }
+    failed(state);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Road_3_SaveCipher(benchmark::State &state)
+{
+    if (road->window->MemCriptografar->model().size() != TextArea::Pos(kFileSize))
+        press(road->window->btnCriptografar);
+    for (auto _ : state)
+        press(road->window->btnSalvarArquivoC);
+    if (!failed(state) && QFileInfo(road->cipherPath).size() != qint64(kFileSize))
+        state.SkipWithError("the cipher file does not hold the text");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Road_4_OpenCipher(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(road->window->MemCriptografar);
+        state.ResumeTiming();
+        press(road->window->btnAbrirArquivoC);
+    }
+    if (!failed(state) && road->window->MemCriptografar->model().size() != TextArea::Pos(kFileSize))
+        state.SkipWithError("the cipher area does not hold the file");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Road_5_Decipher(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(road->window->MemDescriptografar);
+        state.ResumeTiming();
+        press(road->window->btnDescriptografar);
+    }
+    if (!failed(state)) {
+        QFile file(road->plainPath);
+        if (!file.open(QIODevice::ReadOnly)
+            || file.readAll().toStdString() != road->window->MemDescriptografar->text())
+            state.SkipWithError("deciphering did not restore the plain text");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+// ---- the same bytes with plain system calls ----
+
+std::unique_ptr<char[]> bareRead(const char *path, std::size_t &size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        std::abort();
+    size = static_cast<std::size_t>(info.st_size);
+    std::unique_ptr<char[]> buffer(new char[size]);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer.get() + done, size - done);
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    size = done;
+    return buffer;
+}
+
+void BM_Bare_Read(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(road->plainPath);
+    for (auto _ : state) {
+        std::size_t size = 0;
+        std::unique_ptr<char[]> buffer = bareRead(path.constData(), size);
+        benchmark::DoNotOptimize(buffer.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Bare_Shift(benchmark::State &state)
+{
+    std::size_t size = 0;
+    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
+    for (auto _ : state) {
+        auto *bytes = reinterpret_cast<unsigned char *>(buffer.get());
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(bytes[i] + kKey);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+// Not a target's reference, only context: the shift into memory just taken from the system, as a
+// cipher action has to do for its target area.
+void BM_Bare_ShiftIntoNew(benchmark::State &state)
+{
+    std::size_t size = 0;
+    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
+    for (auto _ : state) {
+        std::unique_ptr<char[]> target(new char[size]);
+        const auto *from = reinterpret_cast<const unsigned char *>(buffer.get());
+        auto *to = reinterpret_cast<unsigned char *>(target.get());
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = static_cast<unsigned char>(from[i] + kKey);
+        benchmark::DoNotOptimize(target.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+void BM_Bare_Write(benchmark::State &state)
+{
+    std::size_t size = 0;
+    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
+    const QByteArray path = QFile::encodeName(road->barePath);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            std::abort();
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t put = ::write(fd, buffer.get() + done, size - done);
+            if (put <= 0)
+                std::abort();
+            done += static_cast<std::size_t>(put);
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
+// Each figure is a single 100 MiB pass; a few of them, the median reported by bench/run.
+void registerAll()
+{
+    const auto add = [](const char *name, void (*function)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(5);
+    };
+    // The bare costs first, while the areas are still empty.
+    add("Bare/Read", BM_Bare_Read);
+    add("Bare/Shift", BM_Bare_Shift);
+    add("Bare/ShiftIntoNew", BM_Bare_ShiftIntoNew);
+    add("Bare/Write", BM_Bare_Write);
+    add("Road/1_OpenPlain", BM_Road_1_OpenPlain);
+    add("Road/2_Encipher", BM_Road_2_Encipher);
+    add("Road/3_SaveCipher", BM_Road_3_SaveCipher);
+    add("Road/4_OpenCipher", BM_Road_4_OpenCipher);
+    add("Road/5_Decipher", BM_Road_5_Decipher);
+}
+
+std::size_t residentNow()
+{
+    std::ifstream status("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    status >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+int measurePeakMemory()
+{
+    const std::size_t base = residentNow();
+    press(road->window->btnLoadFileD);
+    press(road->window->btnCriptografar);
+    press(road->window->btnSalvarArquivoC);
+    clear(road->window->MemCriptografar);
+    press(road->window->btnAbrirArquivoC);
+    clear(road->window->MemDescriptografar);
+    press(road->window->btnDescriptografar);
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+    const bool complete = road->failure.empty()
+        && road->window->MemDescriptografar->text().size() == kFileSize
+        && road->window->MemCriptografar->model().size() == TextArea::Pos(kFileSize);
+    std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"complete\": %s}\n", kFileSize, peak, base,
+                complete ? "true" : "false");
+    return complete ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setUpRoad();
+    int result = 0;
+    bool peakOnly = false;
+    for (int i = 1; i < argc; ++i)
+        peakOnly = peakOnly || std::strcmp(argv[i], "--peak-memory") == 0;
+    if (peakOnly) {
+        result = measurePeakMemory();
+    } else {
+        registerAll();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    tearDownRoad();
+    return result;
+}
