@@ -112,3 +112,18 @@ std::string NormalizeLineBreaks(std::string_view text)
     }
     return out;
 }
+
+bool HasOnlyCrLfBreaks(std::string_view text)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        const char *brk = findLineBreak(p, end);
+        if (brk == end)
+            return true;
+        if (*brk == '\n' || brk + 1 == end || brk[1] != '\n')
+            return false; // a lone LF, or a CR without its LF
+        p = brk + 2;
+    }
+    return true;
+}

@@ -7,3 +7,7 @@
 // after it gains one, every other byte (0 included) is copied unchanged. A text without CR and LF
 // comes back as it was.
 std::string NormalizeLineBreaks(std::string_view text);
+
+// True when every CR is followed by an LF and every LF follows a CR: NormalizeLineBreaks would
+// give the text back unchanged.
+bool HasOnlyCrLfBreaks(std::string_view text);

@@ -136,10 +136,8 @@ qreal TextArea::walk(qreal x, Pos from, Pos to) const
     if (from >= to)
         return x;
     const auto [first, second] = m_model.pieces(from, to);
-    for (std::string_view piece : {first, second}) {
-        for (char c : piece)
-            x = m_metrics.next(x, static_cast<unsigned char>(c));
-    }
+    for (std::string_view piece : {first, second})
+        x = m_metrics.next(x, piece.data(), piece.size());
     return x;
 }
 

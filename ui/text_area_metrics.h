@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <QFont>
 #include <QRawFont>
@@ -44,6 +45,30 @@ public:
         if (m_kind[byte] == Kind::Tab)
             return (static_cast<qint64>(x / m_tabWidth) + 1) * m_tabWidth;
         return x + m_advance[byte];
+    }
+
+    // The x after a run of bytes that starts at x. A run without tabs is the plain sum of its
+    // advances, added in four independent sums so that long runs do not wait on one chain of
+    // additions; a tab depends on where it stands and is stepped through byte by byte.
+    qreal next(qreal x, const char *run, std::size_t n) const
+    {
+        if (std::memchr(run, '\t', n) != nullptr) {
+            for (std::size_t i = 0; i < n; ++i)
+                x = next(x, static_cast<unsigned char>(run[i]));
+            return x;
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(run);
+        qreal sum[4] = {0, 0, 0, 0};
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            sum[0] += m_advance[bytes[i]];
+            sum[1] += m_advance[bytes[i + 1]];
+            sum[2] += m_advance[bytes[i + 2]];
+            sum[3] += m_advance[bytes[i + 3]];
+        }
+        for (; i < n; ++i)
+            sum[0] += m_advance[bytes[i]];
+        return x + ((sum[0] + sum[1]) + (sum[2] + sum[3]));
     }
 
 private:

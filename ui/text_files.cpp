@@ -78,11 +78,11 @@ std::string ReadWholeFile(const QString &path)
 
 void LoadTextFile(TextArea &area, const QString &path)
 {
-    std::string text;
-    {
-        const std::string bytes = ReadWholeFile(path);
-        text = NormalizeLineBreaks(bytes);
-    } // the file's own bytes are freed before the area takes its copy
+    std::string text = ReadWholeFile(path);
+    // Most text files already break their lines with CR LF: then the bytes are the text, and
+    // neither a second pass nor a second buffer is needed.
+    if (!HasOnlyCrLfBreaks(text))
+        text = NormalizeLineBreaks(text);
     area.setText(text);
 }
 

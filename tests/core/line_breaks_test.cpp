@@ -53,6 +53,8 @@ class NormalizeTable : public testing::TestWithParam<NormalizeRow>
 TEST_P(NormalizeTable, GivesCrLfForEveryBreak)
 {
     EXPECT_EQ(NormalizeLineBreaks(GetParam().input), GetParam().output);
+    // The shortcut the loader takes: a text it says is normalised comes back unchanged.
+    EXPECT_EQ(HasOnlyCrLfBreaks(GetParam().input), GetParam().output == GetParam().input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, NormalizeTable, testing::ValuesIn(kRows),
@@ -114,7 +116,9 @@ TEST_P(NormalizeLong, MatchesTheByteByByteRule)
         else
             in.push_back(static_cast<char>('a' + in.size() % 26));
     }
-    EXPECT_EQ(NormalizeLineBreaks(in), reference(in));
+    const std::string expected = reference(in);
+    EXPECT_EQ(NormalizeLineBreaks(in), expected);
+    EXPECT_EQ(HasOnlyCrLfBreaks(in), expected == in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Long, NormalizeLong, testing::ValuesIn(kLongRows),

@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (out != expected)
         std::abort();
 
+    if (HasOnlyCrLfBreaks(in) != (out == in))
+        std::abort();
+
     // Normalised text is a fixed point.
     if (NormalizeLineBreaks(out) != out)
         std::abort();
