@@ -1,0 +1,124 @@
+# Shared by run-e2e and run-a11y (sourced, not run): a private X display with a window manager,
+# bounded waits, and a clear failure message when something cannot start.
+#
+# Every wait polls in short steps until a deadline; none sleeps blindly for long.
+
+set -euo pipefail
+
+x_log() { printf '%s: %s\n' "${x_name:-e2e}" "$*"; }
+
+fail() {
+    printf '%s: FAIL: %s\n' "${x_name:-e2e}" "$*" >&2
+    if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null 2>&1; then
+        # What was on the screen, to tell a missing window from a wrong one.
+        echo "visible windows with a name:" >&2
+        local id name
+        for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+            name=$(xdotool getwindowname "$id" 2>/dev/null) && [ -n "$name" ] && printf '  %s "%s"\n' "$id" "$name" >&2
+        done
+    fi
+    exit 1
+}
+
+require_tools() {
+    local missing=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]} (run scripts/install-deps)"
+}
+
+# poll SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false at the deadline.
+poll() {
+    local seconds=$1
+    shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
+
+x_pids=()
+x_work=$(mktemp -d "${TMPDIR:-/tmp}/velumo-e2e.XXXXXX")
+
+x_cleanup() {
+    local pid
+    for pid in "${x_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${x_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$x_work"
+}
+trap x_cleanup EXIT
+
+# Starts Xvfb on a display it picks itself (-displayfd), so tests running side by side never
+# share one, then openbox; exports DISPLAY.
+start_display() {
+    require_tools Xvfb openbox xdotool xprop
+    local fd_file=$x_work/display
+    : >"$fd_file"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$x_work/xvfb.log" 2>&1 &
+    x_pids+=($!)
+    local xvfb=$!
+    display_known() { [ -n "$(tr -d '[:space:]' <"$fd_file")" ]; }
+    display_settled() { display_known || ! kill -0 "$1" 2>/dev/null; }
+    poll 15 display_settled "$xvfb" || true
+    if ! display_known; then
+        cat "$x_work/xvfb.log" >&2 || true
+        kill -0 "$xvfb" 2>/dev/null || fail "the X display could not start: Xvfb exited (log above)"
+        fail "the X display could not start: Xvfb named no display within 15 s (log above)"
+    fi
+    DISPLAY=:$(tr -d '[:space:]' <"$fd_file")
+    export DISPLAY
+    x_log "display $DISPLAY"
+
+    openbox --sm-disable >"$x_work/openbox.log" 2>&1 &
+    x_pids+=($!)
+    wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    if ! poll 15 wm_running; then
+        cat "$x_work/openbox.log" >&2 || true
+        fail "the window manager (openbox) did not start on $DISPLAY within 15 s"
+    fi
+}
+
+# Id of the visible window whose whole name is NAME, or false. xdotool matches names without
+# regard to case; the name is compared exactly here.
+window_named() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# wait_window NAME [SECONDS]: prints the id of the visible window named NAME once it shows.
+wait_window() {
+    local id
+    local end=$((SECONDS + ${2:-15}))
+    until id=$(window_named "$1"); do
+        [ "$SECONDS" -lt "$end" ] || fail "no window named \"$1\" within ${2:-15} s"
+        sleep 0.05
+    done
+    echo "$id"
+}
+
+# wait_gone NAME [SECONDS]: until no visible window is named NAME.
+wait_gone() {
+    local end=$((SECONDS + ${2:-15}))
+    while window_named "$1" >/dev/null; do
+        [ "$SECONDS" -lt "$end" ] || fail "the window named \"$1\" is still open after ${2:-15} s"
+        sleep 0.05
+    done
+}
+
+# wait_active ID [SECONDS]: until the window ID has the input focus, as a window manager gives it.
+wait_active() {
+    is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+    poll "${2:-15}" is_active "$1" || fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) never became active"
+}
