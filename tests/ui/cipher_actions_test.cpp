@@ -1,5 +1,5 @@
 // The two cipher actions, driven through the real buttons of the main window.
-#include "app/message_boxes.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
 #include "ui/uvelumo.h"
@@ -57,37 +57,15 @@ std::string shifted(std::string text, int key)
     return text;
 }
 
-class CipherActionTest : public testing::Test
+class CipherActionTest : public MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
-                            [this](const std::string &, const std::string &text) {
-                                failures.push_back(text);
-                            }});
-        window = std::make_unique<TfrmVelumo>();
-        window->showAtStart();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        ClearMessageBoxHooks();
-    }
-
     TextArea *area(const char *name) const { return window->findChild<TextArea *>(QLatin1String(name)); }
     StatusIndicator *indicator(const char *name) const
     {
         return window->findChild<StatusIndicator *>(QLatin1String(name));
     }
     QLineEdit *keyField() const { return window->edtChave; }
-
-    void press(const char *button)
-    {
-        QTest::mouseClick(window->findChild<QWidget *>(QLatin1String(button)), Qt::LeftButton);
-    }
 
     // Everything an action may not touch, or touches only on success.
     struct Snapshot
@@ -113,10 +91,6 @@ protected:
                 indicator("StatusDescriptografado")->isVisible(),
                 indicator("StatusCriptografado")->isVisible()};
     }
-
-    std::unique_ptr<TfrmVelumo> window;
-    std::vector<std::string> notices;
-    std::vector<std::string> failures;
 };
 
 // Key texts and what the actions make of them. A refused key shows exactly one message and changes

@@ -1,7 +1,7 @@
 // Opening and saving text files through the main window's file buttons, and the file functions
 // beneath them.
-#include "app/message_boxes.h"
 #include "core/exception.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
@@ -104,16 +104,12 @@ void PrintTo(const Side &side, std::ostream *os)
     *os << side.name;
 }
 
-class FileActionTest : public testing::Test
+class FileActionTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
-                            [this](const std::string &, const std::string &text) {
-                                failures.push_back(text);
-                            }});
         // Every dialog run is answered from `answers` (cancel once they run out) and recorded.
         FileDialog::setTestAnswer([this](const FileDialog &dialog) -> std::optional<QString> {
             runs.push_back({&dialog, dialog.FileName});
@@ -123,16 +119,13 @@ protected:
             answers.pop_front();
             return answer;
         });
-        window = std::make_unique<TfrmVelumo>();
-        window->showAtStart();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        MainWindowFixture::SetUp();
     }
 
     void TearDown() override
     {
-        window.reset();
+        MainWindowFixture::TearDown();
         FileDialog::setTestAnswer({});
-        ClearMessageBoxHooks();
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -140,10 +133,6 @@ protected:
     bool shown(const char *indicator) const
     {
         return window->findChild<StatusIndicator *>(QLatin1String(indicator))->isVisible();
-    }
-    void press(const char *button)
-    {
-        QTest::mouseClick(window->findChild<QWidget *>(QLatin1String(button)), Qt::LeftButton);
     }
     // Presses a file button with the dialog answering `chosen` (nothing: cancelled).
     void pressChoosing(const char *button, std::optional<QString> chosen)
@@ -159,11 +148,8 @@ protected:
     };
 
     QTemporaryDir dir;
-    std::unique_ptr<TfrmVelumo> window;
     std::deque<std::optional<QString>> answers;
     std::vector<Run> runs;
-    std::vector<std::string> notices;
-    std::vector<std::string> failures;
 };
 
 // ---- loading ----

@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "tests/ui/main_window_fixture.h"
 #include "ui/key_router.h"
 #include "ui/picture_button.h"
 #include "ui/status_indicator.h"
@@ -32,35 +32,17 @@ const char *const kButtons[] = {"btnSobre",
                                 "btnAbrirArquivoC",
                                 "btnSalvarArquivoC"};
 
-class MainWindowTest : public testing::Test
+class MainWindowTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
-                            [this](const std::string &, const std::string &text) {
-                                failures.push_back(text);
-                            }});
-        window = std::make_unique<TfrmVelumo>();
-        window->showAtStart();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char *name : kButtons)
             clicks[name] =
                 std::make_unique<QSignalSpy>(control<QAbstractButton>(name), &QAbstractButton::clicked);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        ClearMessageBoxHooks();
-    }
-
-    template<typename T = QWidget>
-    T *control(const char *name) const
-    {
-        T *widget = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
 
     std::string clicked() const
@@ -83,10 +65,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<TfrmVelumo> window;
     std::map<std::string, std::unique_ptr<QSignalSpy>> clicks;
-    std::vector<std::string> notices;
-    std::vector<std::string> failures;
 };
 
 struct KeyRow
