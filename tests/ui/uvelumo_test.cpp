@@ -21,16 +21,21 @@
 
 namespace {
 
-const char *const kButtons[] = {"btnSobre",
-                                "btnSair",
-                                "btnLimparDescriptografar",
-                                "btnLimparCriptografar",
-                                "btnCriptografar",
-                                "btnDescriptografar",
-                                "btnLoadFileD",
-                                "btnSaveFileD",
-                                "btnAbrirArquivoC",
-                                "btnSalvarArquivoC"};
+// The controls in tab order; the push buttons, from the fourth on, are also in creation order.
+const char *const kTabOrder[] = {"MemDescriptografar",
+                                 "MemCriptografar",
+                                 "edtChave",
+                                 "btnSobre",
+                                 "btnSair",
+                                 "btnLimparDescriptografar",
+                                 "btnLimparCriptografar",
+                                 "btnCriptografar",
+                                 "btnDescriptografar",
+                                 "btnLoadFileD",
+                                 "btnSaveFileD",
+                                 "btnAbrirArquivoC",
+                                 "btnSalvarArquivoC"};
+const std::vector<const char *> kButtons(std::begin(kTabOrder) + 3, std::end(kTabOrder));
 
 class MainWindowTest : public MainWindowFixture
 {
@@ -147,25 +152,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MainWindowKeys, testing::ValuesIn(kKeyRows),
 
 TEST_F(MainWindowTest, TabVisitsEveryControlInTabOrderAndWraps)
 {
-    const char *order[] = {"MemDescriptografar",
-                           "MemCriptografar",
-                           "edtChave",
-                           "btnSobre",
-                           "btnSair",
-                           "btnLimparDescriptografar",
-                           "btnLimparCriptografar",
-                           "btnCriptografar",
-                           "btnDescriptografar",
-                           "btnLoadFileD",
-                           "btnSaveFileD",
-                           "btnAbrirArquivoC",
-                           "btnSalvarArquivoC",
-                           "MemDescriptografar"};
-    EXPECT_EQ(QApplication::focusWidget(), control(order[0]))
+    const std::size_t n = std::size(kTabOrder);
+    EXPECT_EQ(QApplication::focusWidget(), control(kTabOrder[0]))
         << "the first showing focuses the plain-text area";
-    for (std::size_t i = 1; i < std::size(order); ++i) {
+    // Once round and back to the first.
+    for (std::size_t i = 1; i <= n; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), control(order[i])) << "step " << i;
+        ASSERT_EQ(QApplication::focusWidget(), control(kTabOrder[i % n])) << "step " << i;
     }
     EXPECT_EQ(clicked(), "");
 }
