@@ -52,6 +52,8 @@ public:
     // additions; a tab depends on where it stands and is stepped through byte by byte.
     qreal next(qreal x, const char *run, std::size_t n) const
     {
+        if (n == 0)
+            return x; // an empty piece may have no storage at all
         if (std::memchr(run, '\t', n) != nullptr) {
             for (std::size_t i = 0; i < n; ++i)
                 x = next(x, static_cast<unsigned char>(run[i]));
