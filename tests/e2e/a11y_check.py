@@ -151,86 +151,100 @@ def run(velumo, window_role_only):
     with open(os.path.join(work, "velumo.log"), "w") as output:
         app_process = subprocess.Popen([velumo], env=env, cwd=work, stdout=output, stderr=subprocess.STDOUT)
     try:
-        app = find_application(pyatspi, app_process.pid)
-        main = poll(f'the window "{MAIN_TITLE}"', lambda: window_named(app, MAIN_TITLE), 15)
-        log(f'found "{app.name}" and its main window')
-
-        if window_role_only:
-            role = main.getRoleName()
-            if role not in ("frame", "window"):
-                raise Failure(f'the main window is exposed as a "{role}", not as a frame: a screen reader '
-                              "does not take it for a window")
-            return
-
-        plain = one(main, pyatspi, "text", "Texto")
-        cipher = one(main, pyatspi, "text", "Texto cifrado")
-        key = one(main, pyatspi, "text", "Chave")
-        plain_indicator = one(main, pyatspi, "filler", "Texto descriptografado")
-        cipher_indicator = one(main, pyatspi, "filler", "Texto criptografado")
-
-        # Both areas start empty; their text, set through EditableText, reads back through Text.
-        expect_text(plain, "", "at start")
-        expect_text(cipher, "", "at start")
-        # Accented letters are single Windows-1252 bytes, shifted like any other.
-        plain_text = "Olá, ação!"
-        if not plain.queryEditableText().setTextContents(plain_text):
-            raise Failure('the plain area "Texto" refused its new text')
-        expect_text(plain, plain_text, "after setting it")
-        if not key.queryEditableText().setTextContents("2"):
-            raise Failure('the key field "Chave" refused its new text')
-        expect_text(key, "2", "after setting it")
-
-        press(one(main, pyatspi, "push button", "Criptografar"), pyatspi)
-        expect_text(cipher, shifted(plain_text, 2), "after Criptografar with key 2")
-        poll('the indicator "Texto criptografado" shown after Criptografar',
-             lambda: pyatspi.STATE_SHOWING in states_of(cipher_indicator))
-        expect_text(plain, plain_text, "after Criptografar, the source")
-        log("enciphered through the accessible action")
-
-        # Clear the plain side (its "Limpar" is the left one), then decipher back into it.
-        press(left_to_right(main, pyatspi, "push button", "Limpar")[0], pyatspi)
-        expect_text(plain, "", "after the plain side's Limpar")
-        poll('the indicator "Texto descriptografado" hidden after Limpar',
-             lambda: pyatspi.STATE_SHOWING not in states_of(plain_indicator))
-        press(one(main, pyatspi, "push button", "Descriptografar"), pyatspi)
-        expect_text(plain, plain_text, "after Descriptografar with key 2")
-        poll('the indicator "Texto descriptografado" shown after Descriptografar',
-             lambda: pyatspi.STATE_SHOWING in states_of(plain_indicator))
-        log("deciphered through the accessible action")
-
-        bad = unnamed_controls(main, pyatspi)
-        if bad:
-            raise Failure("controls of the main window without an accessible name: " + "; ".join(bad))
-
-        # The About box: opened and closed by its buttons' actions, every control named.
-        press(one(main, pyatspi, "push button", "Sobre"), pyatspi)
-        about = poll(f'the About box "{ABOUT_TITLE}"', lambda: window_named(app, ABOUT_TITLE), 15)
-        bad = unnamed_controls(about, pyatspi)
-        if bad:
-            raise Failure("controls of the About box without an accessible name: " + "; ".join(bad))
-        press(one(about, pyatspi, "push button", "OK"), pyatspi)
-        poll("the About box closed by OK",
-             lambda: window_named(app, ABOUT_TITLE) is None
-             or pyatspi.STATE_SHOWING not in states_of(window_named(app, ABOUT_TITLE)))
-        log("every control of both windows has a name")
-
-        press(one(main, pyatspi, "push button", "Sair"), pyatspi)
-        try:
-            status = app_process.wait(15)
-        except subprocess.TimeoutExpired:
-            raise Failure("velumo still runs 15 s after Sair")
-        if status != 0:
-            raise Failure(f"velumo exited with {status} after Sair, expected 0")
-        log("Sair ended the program with exit code 0")
+        check_program(pyatspi, app_process, window_role_only)
+    except Exception as error:
+        # Say whether the program is still there, and what it printed: a crash shows up here as a
+        # bus error on the next call.
+        detail = str(error) if isinstance(error, Failure) else f"{type(error).__name__}: {error}"
+        status = app_process.poll()
+        if status is not None:
+            detail += f"\nvelumo is no longer running (exit status {status})"
+        with open(os.path.join(work, "velumo.log"), errors="replace") as output:
+            printed = output.read().splitlines()[:60]
+        if printed:
+            detail += "\nits output (first 60 lines):\n" + "\n".join(printed)
+        raise Failure(detail)
     finally:
         if app_process.poll() is None:
             app_process.kill()
             app_process.wait()
-            with open(os.path.join(work, "velumo.log")) as output:
-                sys.stderr.write(output.read())
         for name in os.listdir(work):
             os.remove(os.path.join(work, name))
         os.rmdir(work)
+
+
+def check_program(pyatspi, app_process, window_role_only):
+    app = find_application(pyatspi, app_process.pid)
+    main = poll(f'the window "{MAIN_TITLE}"', lambda: window_named(app, MAIN_TITLE), 15)
+    log(f'found "{app.name}" and its main window')
+
+    if window_role_only:
+        role = main.getRoleName()
+        if role not in ("frame", "window"):
+            raise Failure(f'the main window is exposed as a "{role}", not as a frame: a screen reader '
+                          "does not take it for a window")
+        return
+
+    plain = one(main, pyatspi, "text", "Texto")
+    cipher = one(main, pyatspi, "text", "Texto cifrado")
+    key = one(main, pyatspi, "text", "Chave")
+    plain_indicator = one(main, pyatspi, "filler", "Texto descriptografado")
+    cipher_indicator = one(main, pyatspi, "filler", "Texto criptografado")
+
+    # Both areas start empty; their text, set through EditableText, reads back through Text.
+    expect_text(plain, "", "at start")
+    expect_text(cipher, "", "at start")
+    # Accented letters are single Windows-1252 bytes, shifted like any other.
+    plain_text = "Olá, ação!"
+    if not plain.queryEditableText().setTextContents(plain_text):
+        raise Failure('the plain area "Texto" refused its new text')
+    expect_text(plain, plain_text, "after setting it")
+    if not key.queryEditableText().setTextContents("2"):
+        raise Failure('the key field "Chave" refused its new text')
+    expect_text(key, "2", "after setting it")
+
+    press(one(main, pyatspi, "push button", "Criptografar"), pyatspi)
+    expect_text(cipher, shifted(plain_text, 2), "after Criptografar with key 2")
+    poll('the indicator "Texto criptografado" shown after Criptografar',
+         lambda: pyatspi.STATE_SHOWING in states_of(cipher_indicator))
+    expect_text(plain, plain_text, "after Criptografar, the source")
+    log("enciphered through the accessible action")
+
+    # Clear the plain side (its "Limpar" is the left one), then decipher back into it.
+    press(left_to_right(main, pyatspi, "push button", "Limpar")[0], pyatspi)
+    expect_text(plain, "", "after the plain side's Limpar")
+    poll('the indicator "Texto descriptografado" hidden after Limpar',
+         lambda: pyatspi.STATE_SHOWING not in states_of(plain_indicator))
+    press(one(main, pyatspi, "push button", "Descriptografar"), pyatspi)
+    expect_text(plain, plain_text, "after Descriptografar with key 2")
+    poll('the indicator "Texto descriptografado" shown after Descriptografar',
+         lambda: pyatspi.STATE_SHOWING in states_of(plain_indicator))
+    log("deciphered through the accessible action")
+
+    bad = unnamed_controls(main, pyatspi)
+    if bad:
+        raise Failure("controls of the main window without an accessible name: " + "; ".join(bad))
+
+    # The About box: opened and closed by its buttons' actions, every control named.
+    press(one(main, pyatspi, "push button", "Sobre"), pyatspi)
+    about = poll(f'the About box "{ABOUT_TITLE}"', lambda: window_named(app, ABOUT_TITLE), 15)
+    bad = unnamed_controls(about, pyatspi)
+    if bad:
+        raise Failure("controls of the About box without an accessible name: " + "; ".join(bad))
+    press(one(about, pyatspi, "push button", "OK"), pyatspi)
+    poll("the About box closed by OK",
+         lambda: window_named(app, ABOUT_TITLE) is None
+         or pyatspi.STATE_SHOWING not in states_of(window_named(app, ABOUT_TITLE)))
+    log("every control of both windows has a name")
+
+    press(one(main, pyatspi, "push button", "Sair"), pyatspi)
+    try:
+        status = app_process.wait(15)
+    except subprocess.TimeoutExpired:
+        raise Failure("velumo still runs 15 s after Sair")
+    if status != 0:
+        raise Failure(f"velumo exited with {status} after Sair, expected 0")
+    log("Sair ended the program with exit code 0")
 
 
 def main():

@@ -1,5 +1,5 @@
-# Shared by run-e2e and run-a11y (sourced, not run): a private X display with a window manager,
-# bounded waits, and a clear failure message when something cannot start.
+# Shared by run-e2e and run-a11y (sourced, not run): a private X display with a session bus and a
+# window manager, bounded waits, and a clear failure message when something cannot start.
 #
 # Every wait polls in short steps until a deadline; none sleeps blindly for long.
 
@@ -7,8 +7,20 @@ set -euo pipefail
 
 x_log() { printf '%s: %s\n' "${x_name:-e2e}" "$*"; }
 
+# The program under test, when a script has started it: a failure says whether it still runs and
+# shows what it printed.
+x_app_pid=
+x_app_log=
+
 fail() {
     printf '%s: FAIL: %s\n' "${x_name:-e2e}" "$*" >&2
+    if [ -n "$x_app_pid" ] && ! kill -0 "$x_app_pid" 2>/dev/null; then
+        echo "the program under test is no longer running" >&2
+    fi
+    if [ -n "$x_app_log" ] && [ -s "$x_app_log" ]; then
+        echo "its output (first 60 lines):" >&2
+        head -n 60 "$x_app_log" >&2
+    fi
     if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null 2>&1; then
         # What was on the screen, to tell a missing window from a wrong one.
         echo "visible windows with a name:" >&2
@@ -28,13 +40,15 @@ require_tools() {
     [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]} (run scripts/install-deps)"
 }
 
-# poll SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false at the deadline.
+# poll SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false at the deadline, or
+# at once when the program under test has gone.
 poll() {
     local seconds=$1
     shift
     local end=$((SECONDS + seconds))
     until "$@"; do
         [ "$SECONDS" -lt "$end" ] || return 1
+        [ -z "$x_app_pid" ] || kill -0 "$x_app_pid" 2>/dev/null || return 1
         sleep 0.05
     done
 }
@@ -73,7 +87,26 @@ start_display() {
     fi
     DISPLAY=:$(tr -d '[:space:]' <"$fd_file")
     export DISPLAY
+    # A runtime folder of the session's own, as a desktop login gives one.
+    XDG_RUNTIME_DIR=$x_work/run
+    export XDG_RUNTIME_DIR
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
     x_log "display $DISPLAY"
+
+    # A session bus, as every desktop login has: Qt talks to it at start and at exit (without one,
+    # libdbus leaves a connection behind that the leak checker reports), and the accessibility
+    # bus starts on demand through it.
+    require_tools dbus-daemon
+    local bus=$XDG_RUNTIME_DIR/bus
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" >"$x_work/bus.log" 2>&1 &
+    x_pids+=($!)
+    bus_up() { [ -S "$bus" ]; }
+    poll 15 bus_up || {
+        cat "$x_work/bus.log" >&2 || true
+        fail "the D-Bus session bus did not start within 15 s"
+    }
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
+    export DBUS_SESSION_BUS_ADDRESS
 
     openbox --sm-disable >"$x_work/openbox.log" 2>&1 &
     x_pids+=($!)
