@@ -2,6 +2,7 @@
 
 #include "app/guard.h"
 #include "app/version.h"
+#include "ui/accessibility.h"
 #include "ui/bevel_panel.h"
 #include "ui/key_router.h"
 #include "ui/layout_scale.h"
@@ -21,6 +22,7 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     , m_ui(std::make_unique<Ui::TfrmSobre>())
 {
     InitPictureResources();
+    InstallAccessibleRoles();
     setFont(WindowFont());
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint

@@ -5,6 +5,7 @@
 #include "app/version.h"
 #include "cipher/shift_cipher.h"
 #include "core/windows1252.h"
+#include "ui/accessibility.h"
 #include "ui/key_router.h"
 #include "ui/layout_scale.h"
 #include "ui/picture_button.h"
@@ -45,6 +46,7 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     , m_canvas(new QWidget)
 {
     InitPictureResources();
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmVelumo"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -96,6 +98,11 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     StatusCriptografado->setAccessibleName(QStringLiteral("Texto criptografado"));
     for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
         button->setAccessibleName(button->text());
+    // The two sides have buttons of the same caption; the description says which text each serves.
+    for (PictureButton *button : {btnLimparDescriptografar, btnLoadFileD, btnSaveFileD})
+        button->setAccessibleDescription(MemDescriptografar->accessibleName());
+    for (PictureButton *button : {btnLimparCriptografar, btnAbrirArquivoC, btnSalvarArquivoC})
+        button->setAccessibleDescription(MemCriptografar->accessibleName());
 
     // Window colour behind the controls; the text areas keep their own white.
     m_canvas->setBackgroundRole(QPalette::Button);

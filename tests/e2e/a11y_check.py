@@ -188,8 +188,8 @@ def check_program(pyatspi, app_process, window_role_only):
     plain = one(main, pyatspi, "text", "Texto")
     cipher = one(main, pyatspi, "text", "Texto cifrado")
     key = one(main, pyatspi, "text", "Chave")
-    plain_indicator = one(main, pyatspi, "filler", "Texto descriptografado")
-    cipher_indicator = one(main, pyatspi, "filler", "Texto criptografado")
+    plain_indicator = one(main, pyatspi, "image", "Texto descriptografado")
+    cipher_indicator = one(main, pyatspi, "image", "Texto criptografado")
 
     # Both areas start empty; their text, set through EditableText, reads back through Text.
     expect_text(plain, "", "at start")
