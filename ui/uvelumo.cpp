@@ -56,7 +56,6 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     m_canvas->setFont(font());
     m_ui->setupUi(m_canvas);
     m_canvas->setObjectName(QStringLiteral("canvas"));
-    m_canvas->setWindowTitle(QString());
     setWindowTitle(QStringLiteral("Velumo " VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
 
     lblChave = m_ui->lblChave;
