@@ -17,6 +17,17 @@
 
 namespace {
 
+// The system's text for an error number, without trailing blanks, line breaks and full stops.
+std::string SystemErrorText(int errorNumber)
+{
+    std::string text = std::strerror(errorNumber);
+    while (!text.empty()
+           && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'
+               || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
 // Paths are shown as Windows-1252 text; a character the code page cannot hold becomes "?".
 std::string shownPath(const QString &path)
 {
@@ -36,18 +47,7 @@ std::string shownPath(const QString &path)
 // The files whose size needs more than a text buffer's signed 32-bit length: 2 GiB and up.
 constexpr qint64 kTooLarge = qint64(kMaxTextBufferLength) + 1;
 
-} // namespace
-
-std::string SystemErrorText(int errorNumber)
-{
-    std::string text = std::strerror(errorNumber);
-    while (!text.empty()
-           && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'
-               || text.back() == '.'))
-        text.pop_back();
-    return text;
-}
-
+// The whole file as bytes, line breaks untouched.
 std::string ReadWholeFile(const QString &path)
 {
     // On Linux a folder opens for reading like a file; it is refused as the system refuses to
@@ -75,6 +75,8 @@ std::string ReadWholeFile(const QString &path)
     bytes.resize(static_cast<std::size_t>(done));
     return bytes;
 }
+
+} // namespace
 
 void LoadTextFile(TextArea &area, const QString &path)
 {

@@ -18,13 +18,7 @@ class TextArea;
 // text leaves the area untouched). A file of 2 GiB or more is refused before it is read.
 void LoadTextFile(TextArea &area, const QString &path);
 
-// The whole file as bytes, line breaks untouched; the same checks and failures as LoadTextFile.
-std::string ReadWholeFile(const QString &path);
-
 // Writes the area's bytes exactly. The file is written beside the target and replaces it only
 // once every byte is on disk, so a failed save leaves the previous file as it was.
 void SaveTextFile(const TextArea &area, const QString &path);
 void WriteWholeFile(const QString &path, std::string_view bytes);
-
-// The system's text for an error number, without trailing blanks, line breaks and full stops.
-std::string SystemErrorText(int errorNumber);

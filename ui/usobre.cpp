@@ -59,14 +59,14 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     memSites->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memSites->setBackgroundRole(QPalette::Base);
 
-    m_router = new KeyRouter(this);
-    m_router->setTabOrder({
+    auto *router = new KeyRouter(this); // owned by the box
+    router->setTabOrder({
         {Panel1, KeyRouter::Keeps::Nothing},
         {memSites, KeyRouter::Keeps::EnterEscArrows},
         {OKButton, KeyRouter::Keeps::Nothing},
     });
-    m_router->setArrowOrder({Panel1, OKButton});
-    m_router->setButtons({OKButton}, {OKButton});
+    router->setArrowOrder({Panel1, OKButton});
+    router->setButtons({OKButton}, {OKButton});
 
     ConnectGuarded(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
 }

@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class BevelPanel;
-class KeyRouter;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -28,9 +27,6 @@ public:
     // centres it; later showings leave it where it was.
     void showModalFor(QWidget *mainWindow);
 
-    KeyRouter *keyRouter() const { return m_router; }
-    bool hasBeenShown() const { return m_placed; }
-
     BevelPanel *Panel1;
     QLabel *ProgramIcon;
     QLabel *ProductName;
@@ -47,7 +43,6 @@ private:
     void placeAtFirstShowing(QWidget *mainWindow);
 
     std::unique_ptr<Ui::TfrmSobre> m_ui;
-    KeyRouter *m_router;
     QSize m_clientSize;
     bool m_placed = false;
 };

@@ -112,8 +112,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     setWidget(m_canvas);
     setWindowIcon(mainWindowIcon());
 
-    m_router = new KeyRouter(this);
-    m_router->setTabOrder({
+    auto *router = new KeyRouter(this); // owned by the window
+    router->setTabOrder({
         {MemDescriptografar, KeyRouter::Keeps::EnterEscArrows},
         {MemCriptografar, KeyRouter::Keeps::EnterEscArrows},
         {edtChave, KeyRouter::Keeps::Arrows},
@@ -128,10 +128,9 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
         {btnAbrirArquivoC, KeyRouter::Keeps::Nothing},
         {btnSalvarArquivoC, KeyRouter::Keeps::Nothing},
     });
-    m_router->setButtons({btnSobre, btnSair, btnLimparDescriptografar, btnLimparCriptografar, btnCriptografar,
-                          btnDescriptografar, btnLoadFileD, btnSaveFileD, btnAbrirArquivoC,
-                          btnSalvarArquivoC},
-                         {btnSobre, btnSair});
+    router->setButtons({btnSobre, btnSair, btnLimparDescriptografar, btnLimparCriptografar, btnCriptografar,
+                        btnDescriptografar, btnLoadFileD, btnSaveFileD, btnAbrirArquivoC, btnSalvarArquivoC},
+                       {btnSobre, btnSair});
 
     // Moving the focus to a control partly outside the client area scrolls it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {

@@ -6,7 +6,6 @@
 
 #include <QScrollArea>
 
-class KeyRouter;
 class PictureButton;
 class QLabel;
 class QLineEdit;
@@ -36,7 +35,6 @@ public:
     // The layout's extent: the greatest right and bottom edges of the visible controls.
     QSize layoutExtent() const;
     qreal layoutScale() const { return m_scale; }
-    KeyRouter *keyRouter() const { return m_router; }
 
     // Controls, in the layout's creation order.
     QLabel *lblChave;
@@ -89,7 +87,6 @@ private:
 
     std::unique_ptr<Ui::TfrmVelumo> m_ui;
     QWidget *m_canvas;
-    KeyRouter *m_router;
     TfrmSobre *m_about = nullptr;
     qreal m_scale = 1.0;
 };
