@@ -23,11 +23,6 @@ void checkCapacity(GapBuffer::Pos size, GapBuffer::Pos capacity)
         throw Exception("Text exceeds memo capacity");
 }
 
-std::string_view beforeZero(std::string_view bytes)
-{
-    return bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
-}
-
 } // namespace
 
 // ---- GapBuffer ----
@@ -411,11 +406,10 @@ bool TextModel::setText(std::string_view bytes)
 {
     if (equals(bytes))
         return false;
-    const std::string_view kept = beforeZero(bytes);
-    checkCapacity(static_cast<Pos>(kept.size()), m_capacity);
+    checkCapacity(static_cast<Pos>(bytes.size()), m_capacity);
     // Build into copies so that std::bad_alloc leaves everything as it was.
     GapBuffer buffer;
-    buffer.assign(kept);
+    buffer.assign(bytes);
     LineIndex lines;
     lines.rebuild(buffer);
     m_buffer = std::move(buffer);
@@ -491,7 +485,6 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
 
 bool TextModel::insert(std::string_view bytes, EditKind kind)
 {
-    bytes = beforeZero(bytes);
     if (hasSelection() && kind == EditKind::Typing)
         m_coalesce = false; // typing over a selection starts a new step
     return edit(selectionStart(), selectionEnd(), bytes, kind);

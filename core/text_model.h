@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-// The content of a text area: any byte but 0. A CR LF pair is a line break; a lone CR, a lone LF
-// and every other control byte are characters of the line they stand in. Positions count bytes
+// The content of a text area: any bytes, 0 included. A CR LF pair is a line break; a lone CR, a
+// lone LF and every other control byte are characters of the line they stand in. Positions count bytes
 // from the start of the text; a position lies between two bytes (0 .. size()).
 
 // Bytes with a movable gap. An edit at the gap costs only the bytes it inserts, so typing costs the
@@ -138,15 +138,14 @@ public:
     // The run of bytes of one kind (word, blanks, other) around pos, for a double click.
     std::pair<Pos, Pos> wordAt(Pos pos) const;
 
-    // Replaces the whole content with the bytes before the first 0 byte of `bytes`, unless `bytes`
-    // equals the content already, which changes nothing and gives false. A replacement puts the
-    // caret at the start, selects nothing and forgets the undo history. Throws Exception("Text
-    // exceeds memo capacity") above capacity() bytes; on that or std::bad_alloc nothing
-    // has changed.
+    // Replaces the whole content with `bytes`, unless they equal the content already, which changes
+    // nothing and gives false. A replacement puts the caret at the start, selects nothing and
+    // forgets the undo history. Throws Exception("Text exceeds memo capacity") above capacity()
+    // bytes; on that or std::bad_alloc nothing has changed.
     bool setText(std::string_view bytes);
 
-    // Replace the selection by `bytes` (cut at its first 0 byte). The caret ends after the inserted
-    // bytes (after the LF when they end between a CR and an LF). False when nothing changed.
+    // Replace the selection by `bytes`. The caret ends after the inserted bytes (after the LF when
+    // they end between a CR and an LF). False when nothing changed.
     // Throws as setText does when the result would be too long.
     bool insert(std::string_view bytes, EditKind kind = EditKind::Other);
     bool removeSelection() { return insert({}); }

@@ -89,9 +89,15 @@ std::string TextArea::text() const
 
 void TextArea::setText(std::string_view bytes)
 {
-    // A screen reader is told what went and what came; only then is the old text worth a copy.
+    // A screen reader is told what went and what came; only then is (the start of) the old text
+    // worth a copy. A copy that cannot be had only leaves it out of the event.
     const bool accessible = QAccessible::isActive();
-    const QString before = accessible && !m_model.equals(bytes) ? toQString(m_model.text()) : QString();
+    std::string before;
+    if (accessible && !m_model.equals(bytes)) {
+        try {
+            before = m_model.slice(0, std::min(m_model.size(), kAccessibleTextLimit));
+        } catch (const std::bad_alloc &) {}
+    }
     if (!m_model.setText(bytes))
         return;
     m_preedit.clear();
@@ -107,10 +113,8 @@ void TextArea::setText(std::string_view bytes)
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     viewport()->update();
-    if (accessible) {
-        QAccessibleTextUpdateEvent event(this, 0, before, toQString(m_model.text()));
-        QAccessible::updateAccessibility(&event);
-    }
+    if (accessible)
+        reportTextUpdate(*this, 0, before, m_model.size());
     restartBlink();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
@@ -531,13 +535,9 @@ void TextArea::afterEdit(bool changed)
     if (changed) {
         contentChanged();
         updateScrollBars();
-        if (QAccessible::isActive()) {
-            const Pos from = m_model.lastChangeStart();
-            QAccessibleTextUpdateEvent event(this, static_cast<int>(std::min<Pos>(from, INT_MAX)),
-                                             toQString(m_model.lastChangeRemoved()),
-                                             toQString(m_model.slice(from, m_model.lastChangeEnd())));
-            QAccessible::updateAccessibility(&event);
-        }
+        if (QAccessible::isActive())
+            reportTextUpdate(*this, m_model.lastChangeStart(), m_model.lastChangeRemoved(),
+                             m_model.lastChangeEnd());
     }
     m_goalX = -1;
     caretMoved();

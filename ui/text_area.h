@@ -16,9 +16,9 @@
 class QMimeData;
 class QMenu;
 
-// A multi-line text area whose content is a byte buffer: any byte but 0, a CR LF pair is a line
-// break, every other byte (a lone CR or LF included) is a character of its line and is given back
-// unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
+// A multi-line text area whose content is a byte buffer: any bytes, 0 included; a CR LF pair is a
+// line break, every other byte (a lone CR or LF included) is a character of its line and is given
+// back unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
 // are never wrapped. Only what is visible is laid out, so a very long text or line costs what a
 // short one does.
 class TextArea : public QAbstractScrollArea
@@ -34,8 +34,8 @@ public:
     ~TextArea() override;
 
     std::string text() const; // the whole content, byte for byte
-    // Replaces the whole content: nothing at all when `bytes` equals it; otherwise the bytes before
-    // the first 0 byte, caret at the start, view at the first line and column, one textChanged.
+    // Replaces the whole content: nothing at all when `bytes` equals it; otherwise all of
+    // `bytes`, caret at the start, view at the first line and column, one textChanged.
     // Throws Exception("Text exceeds memo capacity") (or std::bad_alloc) and then leaves the area
     // as it was.
     void setText(std::string_view bytes);

@@ -7,13 +7,43 @@
 #include <climits>
 
 #include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
 
 namespace {
 
-int clampToInt(TextArea::Pos pos)
+using Pos = TextArea::Pos;
+
+int clampToInt(Pos pos)
 {
-    return static_cast<int>(std::min<TextArea::Pos>(pos, INT_MAX));
+    return static_cast<int>(std::clamp<Pos>(pos, 0, INT_MAX));
 }
+
+QString toQString(std::string_view bytes)
+{
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar *p = out.data();
+    for (char c : bytes)
+        *p++ = QChar(cp1252::toUnicode(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The bytes [from, to) of the model as characters, at most kAccessibleTextLimit of them.
+QString boundedText(const TextModel &model, Pos from, Pos to)
+{
+    from = std::clamp<Pos>(from, 0, model.size());
+    to = std::clamp<Pos>(to, from, std::min(model.size(), from + kAccessibleTextLimit));
+    QString out(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+    QChar *p = out.data();
+    const auto [first, second] = model.pieces(from, to);
+    for (std::string_view piece : {first, second}) {
+        for (char c : piece)
+            *p++ = QChar(cp1252::toUnicode(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// How far around an offset a word or sentence is looked for: a unit longer than this is cut.
+constexpr Pos kBoundaryWindow = 4096;
 
 std::string encode(const QString &text)
 {
@@ -91,14 +121,36 @@ public:
     }
     int cursorPosition() const override { return clampToInt(model().caret()); }
     void setCursorPosition(int position) override { area()->setSelection(position, position); }
-    QString text(int start, int end) const override
+    QString text(int start, int end) const override { return boundedText(model(), start, end); }
+
+    // The library's own versions of these take the whole text first; these look only around the
+    // offset, so that they cost the same in a short and a long text and answer past the limit.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
     {
-        const std::string bytes = model().slice(start, end);
-        QString out;
-        out.reserve(static_cast<qsizetype>(bytes.size()));
-        for (char c : bytes)
-            out.append(QChar(cp1252::toUnicode(static_cast<unsigned char>(c))));
-        return out;
+        const auto [from, to] = unitAt(offset, type);
+        *start = clampToInt(from);
+        *end = clampToInt(to);
+        return boundedText(model(), from, to);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                             int *end) const override
+    {
+        const Pos current = unitAt(offset, type).first;
+        if (current <= 0 || type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return {};
+        }
+        return textAtOffset(clampToInt(current - 1), type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                            int *end) const override
+    {
+        const Pos current = unitAt(offset, type).second;
+        if (current >= model().size() || type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return {};
+        }
+        return textAtOffset(clampToInt(current), type, start, end);
     }
     int characterCount() const override { return clampToInt(model().size()); }
     QRect characterRect(int offset) const override
@@ -121,6 +173,42 @@ public:
         return {};
     }
 
+    // The unit of the given kind that holds offset: a character (a CR LF pair is one), a line
+    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence as
+    // the Unicode rules find them, or the whole text.
+    std::pair<Pos, Pos> unitAt(int offset, QAccessible::TextBoundaryType type) const
+    {
+        const TextModel &m = model();
+        const Pos pos = std::clamp<Pos>(offset, 0, m.size());
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return {pos, m.nextPosition(pos)};
+        case QAccessible::LineBoundary:
+        case QAccessible::ParagraphBoundary: {
+            const std::size_t line = m.lineOf(pos);
+            return {m.lineStart(line), line + 1 < m.lineCount() ? m.lineStart(line + 1) : m.size()};
+        }
+        case QAccessible::WordBoundary:
+        case QAccessible::SentenceBoundary: {
+            const Pos from = std::max<Pos>(0, pos - kBoundaryWindow);
+            const Pos to = std::min(m.size(), pos + kBoundaryWindow);
+            const QString window = boundedText(m, from, to);
+            QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                         : QTextBoundaryFinder::Sentence,
+                                       window);
+            finder.setPosition(static_cast<qsizetype>(pos - from));
+            const bool atBoundary = finder.isAtBoundary();
+            const qsizetype next = finder.toNextBoundary();
+            finder.setPosition(static_cast<qsizetype>(pos - from));
+            const qsizetype previous = atBoundary ? pos - from : finder.toPreviousBoundary();
+            return {from + std::max<qsizetype>(previous, 0), next < 0 ? to : from + next};
+        }
+        case QAccessible::NoBoundary:
+            break;
+        }
+        return {0, m.size()};
+    }
+
     // QAccessibleEditableTextInterface
     void deleteText(int start, int end) override { replaceText(start, end, {}); }
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
@@ -141,6 +229,19 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 }
 
 } // namespace
+
+void reportTextUpdate(TextArea &area, Pos position, std::string_view removed, Pos insertedEnd) noexcept
+{
+    try {
+        QAccessibleTextUpdateEvent event(
+            &area, clampToInt(position),
+            toQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit))),
+            boundedText(area.model(), position, insertedEnd));
+        QAccessible::updateAccessibility(&event);
+    } catch (...) {
+        // Out of memory for the event's texts: the screen reader asks again when it needs them.
+    }
+}
 
 void installTextAreaAccessible()
 {

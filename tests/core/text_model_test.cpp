@@ -46,10 +46,9 @@ public:
 
     void setText(const std::string &t)
     {
-        std::string kept = t.substr(0, t.find('\0'));
         if (t == now.text)
             return;
-        now = {kept, 0, 0};
+        now = {t, 0, 0};
         m_undo.clear();
         m_redo.clear();
         m_coalesce = false;
@@ -66,7 +65,6 @@ public:
     }
     void insert(std::string b, Kind kind)
     {
-        b = b.substr(0, b.find('\0'));
         if (selected() && kind == Kind::Typing)
             m_coalesce = false;
         edit(std::min(now.anchor, now.caret), std::max(now.anchor, now.caret), b, kind);
@@ -303,10 +301,13 @@ TEST_F(Replacement, EqualTextChangesNothing)
     EXPECT_EQ(model.caret(), 9);
 }
 
-TEST_F(Replacement, KeepsBytesBeforeFirstZeroAndResetsCaret)
+TEST_F(Replacement, KeepsEveryByteZeroIncludedAndResetsCaret)
 {
-    EXPECT_TRUE(model.setText(std::string_view("ab\0cd", 5)));
-    EXPECT_EQ(model.text(), "ab");
+    const std::string_view text("ab\0c\r\n\0", 7);
+    EXPECT_TRUE(model.setText(text));
+    EXPECT_EQ(model.text(), text);
+    EXPECT_EQ(model.lineCount(), 2u);
+    EXPECT_FALSE(model.setText(text));
     EXPECT_EQ(model.caret(), 0);
     EXPECT_FALSE(model.hasSelection());
     EXPECT_FALSE(model.canUndo());

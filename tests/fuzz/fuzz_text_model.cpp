@@ -44,7 +44,7 @@ void check(bool ok)
 
 void checkLines(const TextModel &model, const std::string &text)
 {
-    std::vector<Pos> starts{0};
+    std::vector<Pos> starts {0};
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == '\r' && text[i + 1] == '\n')
             starts.push_back(static_cast<Pos>(i + 2));
@@ -62,14 +62,6 @@ void checkCaret(const TextModel &model, const std::string &text)
     // The caret never stands between the CR and the LF of a line break.
     const Pos c = model.caret();
     check(!(c > 0 && c < text.size() && text[c - 1] == '\r' && text[c] == '\n'));
-}
-
-std::string cutAtZero(std::string s)
-{
-    const auto zero = s.find('\0');
-    if (zero != std::string::npos)
-        s.resize(zero);
-    return s;
 }
 
 } // namespace
@@ -93,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             case 0:
             case 1: { // typing or a paste over the selection
                 const std::string inserted = script.bytes(script.byte() % 8);
-                const std::string kept = cutAtZero(inserted);
-                const std::string expected = ref.substr(0, selStart) + kept + ref.substr(selEnd);
+                const std::string expected = ref.substr(0, selStart) + inserted + ref.substr(selEnd);
                 model.insert(inserted, op == 0 ? TextModel::EditKind::Typing : TextModel::EditKind::Other);
                 ref = expected;
                 break;
@@ -137,11 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     check(model.text() == ref);
                 }
                 if (script.byte() % 4 == 0) {
-                    while (model.undo()) {
-                    }
+                    while (model.undo()) {}
                     check(model.text() == base);
-                    while (model.redo()) {
-                    }
+                    while (model.redo()) {}
                     check(model.text() == ref);
                 }
                 break;
@@ -149,11 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             case 7: { // a whole replacement, as setText does
                 const std::string text = script.bytes(script.byte() % 80);
                 const bool changed = model.setText(text);
-                // Equal means equal as given: a text that only matches up to a 0 byte still
-                // replaces the content (with the same bytes) and resets the caret.
                 check(changed == (text != ref));
                 if (changed) {
-                    ref = cutAtZero(text);
+                    ref = text;
                     base = ref;
                     check(model.caret() == 0 && !model.hasSelection() && !model.canUndo());
                 }

@@ -104,6 +104,9 @@ struct KeyRow
     int key; // the accepted key, or 0
 };
 
+// A pasted key text is taken whole, however long: the field sets no length limit of its own.
+const std::string kLongKeyText = std::string(39999, ' ') + "2";
+
 const KeyRow kKeyRows[] = {
     {"Empty", "", "Por Favor Insira a Chave!!!", nullptr, 0},
     {"LeadingSpaceIsAccepted", " 255", nullptr, nullptr, 255},
@@ -120,6 +123,7 @@ const KeyRow kKeyRows[] = {
     {"Hexadecimal", "$FF", nullptr, nullptr, 255},
     {"HexadecimalAllBitsIsNegative", "$FFFFFFFF", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
     {"Letters", "abc", nullptr, "'abc' is not a valid integer value.", 0},
+    {"LongKeyTextIsTakenWhole", kLongKeyText.c_str(), nullptr, nullptr, 2},
 };
 
 void PrintTo(const KeyRow &row, std::ostream *os)
@@ -217,31 +221,29 @@ TEST_F(CipherActionTest, LineBreaksAreShiftedLikeEveryByteAndComeBackExactly)
     EXPECT_EQ(area("MemDescriptografar")->model().lineCount(), 4u);
 }
 
-// A result byte 0 cuts the target there; the action still succeeds and shows its indicator.
+// A result byte 0 is a character like any other: the target receives the whole result.
 struct ZeroRow
 {
     const char *name;
     Direction dir;
     const char *key;
     std::string source;
-    std::string target;
 };
 
 const ZeroRow kZeroRows[] = {
-    // 246 turns LF into 0: only the first line (and its CR, now 3) arrives.
-    {"EncipherLfToZeroKeepsFirstLine", kEncipher, "246", "ab\r\ncd", "WX\x03"},
+    // 246 turns LF into 0.
+    {"EncipherLfToZero", kEncipher, "246", "ab\r\ncd"},
     // 243 turns CR into 0.
-    {"EncipherCrToZeroKeepsFirstLine", kEncipher, "243", "ab\r\ncd", "TU"},
-    {"EncipherZeroAtStartEmptiesTarget", kEncipher, "2",
+    {"EncipherCrToZero", kEncipher, "243", "ab\r\ncd"},
+    // 224 turns every space into 0.
+    {"EncipherSpaceToZero", kEncipher, "224", "Bom dia, at\xE9 logo"},
+    {"EncipherZeroAtStart", kEncipher, "2",
      "\xFE"
-     "abc",
-     ""},
+     "abc"},
     // Deciphering gives 0 from every byte equal to the key.
     {"DecipherByteEqualToKey", kDecipher, "2",
      "ab\x02"
-     "cd",
-     "_`"},
-    {"EmptySourceEmptiesTarget", kEncipher, "7", "", ""},
+     "cd"},
 };
 
 void PrintTo(const ZeroRow &row, std::ostream *os)
@@ -253,22 +255,38 @@ class CipherZeroByte : public CipherActionTest, public testing::WithParamInterfa
 {
 };
 
-TEST_P(CipherZeroByte, CutsTheTargetAndStillShowsTheIndicator)
+TEST_P(CipherZeroByte, TheTargetReceivesTheWholeResult)
 {
     const ZeroRow &row = GetParam();
     area(row.dir.source)->setText(row.source);
     area(row.dir.target)->setText("old text");
     keyField()->setText(QString::fromLatin1(row.key));
     press(row.dir.button);
-    EXPECT_EQ(area(row.dir.target)->text(), row.target);
+    const std::string expected = shifted(row.source, row.dir.sign * std::stoi(row.key));
+    ASSERT_NE(expected.find('\0'), std::string::npos) << "the row must produce a 0 byte";
+    EXPECT_EQ(area(row.dir.target)->text(), expected);
     EXPECT_EQ(area(row.dir.source)->text(), row.source);
     EXPECT_TRUE(indicator(row.dir.shown)->isVisible());
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(failures.empty());
+
+    // And the other button brings the source back, byte for byte.
+    area(row.dir.source)->setText("");
+    press(row.dir.sign > 0 ? kDecipher.button : kEncipher.button);
+    EXPECT_EQ(area(row.dir.source)->text(), row.source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CipherZeroByte, testing::ValuesIn(kZeroRows),
                          [](const testing::TestParamInfo<ZeroRow> &info) { return info.param.name; });
+
+TEST_F(CipherActionTest, EmptySourceEmptiesTheTarget)
+{
+    area("MemCriptografar")->setText("old text");
+    keyField()->setText(QStringLiteral("7"));
+    press("btnCriptografar");
+    EXPECT_EQ(area("MemCriptografar")->text(), "");
+    EXPECT_TRUE(indicator("StatusCriptografado")->isVisible());
+}
 
 TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
 {

@@ -1,4 +1,5 @@
 #include "ui/text_area.h"
+#include "ui/text_area_accessible.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ std::string bytes(std::initializer_list<int> values)
 std::string everyByte()
 {
     std::string s;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 0; b < 256; ++b)
         s.push_back(static_cast<char>(b));
     return s;
 }
@@ -76,7 +77,7 @@ void PrintTo(const RoundTripRow &row, std::ostream *os)
 }
 
 const RoundTripRow kRoundTrips[] = {
-    {"EveryByteFrom1To255", everyByte()}, {"LoneCr", bytes({'a', 13, 'b'})},
+    {"EveryByteFrom0To255", everyByte()}, {"LoneCr", bytes({'a', 13, 'b'})},
     {"LoneLf", bytes({'a', 10, 'b'})},    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
     {"LfCr", bytes({'a', 10, 13, 'b'})},  {"NoBreakSpaceAndLineSeparatorBytes", bytes({0xA0, 0x85, 0xAD})},
 };
@@ -127,7 +128,7 @@ TEST_F(Replacement, NewTextResetsCaretAndViewAndSignalsOnce)
 {
     QSignalSpy changed(area, &TextArea::textChanged);
     area->setText(std::string_view("new\0rest", 8));
-    EXPECT_EQ(area->text(), "new");
+    EXPECT_EQ(area->text(), std::string("new\0rest", 8));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(area->model().caret(), 0);
     EXPECT_FALSE(area->model().hasSelection());
@@ -360,6 +361,60 @@ TEST_F(ShownArea, CopyAndPasteCarryTheExactBytesBetweenAreas)
     EXPECT_EQ(second.text(), cipher + cipher);
 }
 
+// A 0 byte is a character like any other: held, copied between areas and given back by undo.
+struct ZeroRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const ZeroRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ZeroRow kZeros[] = {
+    {"AtStart", bytes({0, 'a', 'b'})},
+    {"InTheMiddle", bytes({'a', 0, 'b', 13, 10, 'c'})},
+    {"AtTheEnd", bytes({'a', 'b', 0})},
+    {"OnlyZeros", bytes({0, 0, 0})},
+};
+
+class ZeroBytes : public ShownArea, public testing::WithParamInterface<ZeroRow>
+{
+};
+
+TEST_P(ZeroBytes, AreHeldCopiedAndUndone)
+{
+    const std::string &text = GetParam().bytes;
+    area->setText(text);
+    EXPECT_EQ(area->text(), text);
+
+    TextArea second(&window);
+    second.show();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    second.setFocus();
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), text);
+
+    // Typing over the whole text and undoing it brings every byte back.
+    QTest::keyClick(&second, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&second, Qt::Key_X);
+    EXPECT_EQ(second.text(), "x");
+    QTest::keyClick(&second, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), text);
+
+    // Backspace takes a 0 byte away like any other character.
+    second.setSelection(second.model().size(), second.model().size());
+    QTest::keyClick(&second, Qt::Key_Backspace);
+    EXPECT_EQ(second.text(), text.substr(0, text.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ZeroBytes, testing::ValuesIn(kZeros),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(ShownArea, PlainTextFromElsewhereIsConvertedLikeALoadedFile)
 {
     auto *mime = new QMimeData;
@@ -484,6 +539,56 @@ void recordUpdate(QAccessibleEvent *event)
     }
 }
 
+// A screen reader asking for a text of any length gets an answer of bounded size, and the units
+// around an offset past that bound are found as near the start.
+TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
+{
+    TextArea area;
+    std::string text;
+    while (static_cast<TextModel::Pos>(text.size()) < 2 * kAccessibleTextLimit)
+        text += "Bom dia. At\xE9 logo\r\n";
+    area.setText(text);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *access = iface->textInterface();
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->characterCount(), static_cast<int>(text.size()));
+    EXPECT_EQ(access->text(0, access->characterCount()).size(), kAccessibleTextLimit);
+    EXPECT_EQ(iface->text(QAccessible::Value).size(), kAccessibleTextLimit);
+
+    // A line far past the bound: offset 5 of it is inside "dia".
+    const int lineLength = 19;
+    const int lineStart = lineLength * (static_cast<int>(kAccessibleTextLimit) / lineLength + 10);
+    struct Unit
+    {
+        QAccessible::TextBoundaryType type;
+        int offset, start, end;
+        const char *text;
+    };
+    const Unit units[] = {
+        {QAccessible::CharBoundary, lineStart + 4, lineStart + 4, lineStart + 5, "d"},
+        {QAccessible::CharBoundary, lineStart + 17, lineStart + 17, lineStart + 19, "\r\n"},
+        {QAccessible::WordBoundary, lineStart + 5, lineStart + 4, lineStart + 7, "dia"},
+        {QAccessible::LineBoundary, lineStart + 5, lineStart, lineStart + lineLength,
+         "Bom dia. At\u00E9 logo\r\n"},
+    };
+    for (const Unit &u : units) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(access->textAtOffset(u.offset, u.type, &start, &end), QString::fromUtf8(u.text)) << u.type;
+        EXPECT_EQ(start, u.start) << u.type;
+        EXPECT_EQ(end, u.end) << u.type;
+    }
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(access->textBeforeOffset(lineStart + 5, QAccessible::LineBoundary, &start, &end),
+              QString::fromUtf8("Bom dia. At\u00E9 logo\r\n"));
+    EXPECT_EQ(start, lineStart - lineLength);
+    EXPECT_EQ(access->textAfterOffset(lineStart + 5, QAccessible::WordBoundary, &start, &end),
+              QStringLiteral("."));
+    EXPECT_EQ(start, lineStart + 7);
+}
+
 // A screen reader follows edits through update events that say what went and what came.
 class AccessibleEvents : public ShownArea
 {
@@ -595,7 +700,8 @@ TEST_P(Drawing, ControlBytesAreVisible)
     area.resize(200, 80);
     area.setText("");
     const QImage empty = render(area, GetParam());
-    for (const std::string &control : {bytes({13}), bytes({10}), bytes({1}), bytes({0x7F}), bytes({0x81})}) {
+    for (const std::string &control :
+         {bytes({0}), bytes({13}), bytes({10}), bytes({1}), bytes({0x7F}), bytes({0x81})}) {
         area.setText(control);
         EXPECT_NE(render(area, GetParam()), empty) << int(static_cast<unsigned char>(control[0]));
     }

@@ -175,14 +175,15 @@ const LoadRow kLoadRows[] = {
     {"LfFirstGainsCr", "\nx", "\r\nx"},
     {"CrLfUnchanged", "a\r\nb", "a\r\nb"},
     {"NoBreaksUnchangedHighBytesIncluded", "\x01\x7F\x80\xE7\xFF", "\x01\x7F\x80\xE7\xFF"},
-    // A 16-bit text with its byte-order mark: everything from the first byte 0 is dropped.
-    {"ByteOrderMarkCutAtFirstZero",
+    // A 16-bit text with its byte-order mark: every byte is kept, its 0 bytes too.
+    {"ByteOrderMarkAndZerosKept",
      std::string("\xFF\xFE"
                  "A\0B\0",
                  6),
-     "\xFF\xFE"
-     "A"},
-    {"BreakBeforeZeroStillNormalised", std::string("x\ny\0z\n", 6), "x\r\ny"},
+     std::string("\xFF\xFE"
+                 "A\0B\0",
+                 6)},
+    {"BreaksAroundZeroNormalised", std::string("x\ny\0z\n", 6), std::string("x\r\ny\0z\r\n", 8)},
     {"EmptyFileEmptiesTheArea", "", ""},
 };
 
