@@ -3,9 +3,11 @@ and sets texts, presses buttons by their accessible action and checks that every
 name a screen reader can speak.
 
     a11y_check.py PATH-TO-VELUMO [--window-role]
+    a11y_check.py PATH-TO-BIG-TEXT-PROBE --big-text
 
 Runs inside a D-Bus session with a display (run-a11y sets both up). With --window-role it checks
-only that the main window is exposed with a window's role.
+only that the main window is exposed with a window's role. With --big-text it runs the probe on a
+100 MiB file under a 1 GiB address space and asks for the whole text as a screen reader does.
 """
 
 import os
@@ -15,6 +17,9 @@ import tempfile
 import time
 
 NAME = "run-a11y"
+BIG_TEXT_BYTES = 100 << 20
+# The most characters one accessible reply carries.
+REPLY_LIMIT = 1 << 20
 MAIN_TITLE = "Velumo 1.0.1 Build in 070805"
 ABOUT_TITLE = "Sobre"
 
@@ -139,7 +144,18 @@ def window_named(app, title):
     return None
 
 
-def run(velumo, window_role_only):
+def write_big_text(path):
+    """BIG_TEXT_BYTES of 80-column lines with CR LF breaks."""
+    line = b"x" * 78 + b"\r\n"
+    block = line * (1 << 14)
+    with open(path, "wb") as out:
+        left = BIG_TEXT_BYTES
+        while left > 0:
+            out.write(block[:left])
+            left -= len(block)
+
+
+def run(velumo, mode):
     check_accessibility_bus()
     try:
         import pyatspi
@@ -148,10 +164,18 @@ def run(velumo, window_role_only):
 
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
     work = tempfile.mkdtemp(prefix="velumo-a11y.")
-    with open(os.path.join(work, "velumo.log"), "w") as output:
-        app_process = subprocess.Popen([velumo], env=env, cwd=work, stdout=output, stderr=subprocess.STDOUT)
+    command = [velumo]
+    if mode == "big-text":
+        write_big_text(os.path.join(work, "big.txt"))
+        command += [os.path.join(work, "big.txt"), "1024"]
+    log_path = os.path.join(work, "velumo.log")
+    with open(log_path, "w") as output:
+        app_process = subprocess.Popen(command, env=env, cwd=work, stdout=output, stderr=subprocess.STDOUT)
     try:
-        check_program(pyatspi, app_process, window_role_only)
+        if mode == "big-text":
+            check_big_text(pyatspi, app_process, log_path)
+        else:
+            check_program(pyatspi, app_process, mode == "window-role")
     except Exception as error:
         # Say whether the program is still there, and what it printed: a crash shows up here as a
         # bus error on the next call.
@@ -171,6 +195,49 @@ def run(velumo, window_role_only):
         for name in os.listdir(work):
             os.remove(os.path.join(work, name))
         os.rmdir(work)
+
+
+def end_with_sair(main, pyatspi, app_process):
+    press(one(main, pyatspi, "push button", "Sair"), pyatspi)
+    try:
+        status = app_process.wait(15)
+    except subprocess.TimeoutExpired:
+        raise Failure("velumo still runs 15 s after Sair")
+    if status != 0:
+        raise Failure(f"velumo exited with {status} after Sair, expected 0")
+
+
+def check_big_text(pyatspi, app_process, log_path):
+    def outcome():
+        with open(log_path, errors="replace") as output:
+            for line in output:
+                if line.startswith(("loaded", "refused")):
+                    return line.strip()
+        if app_process.poll() is not None:
+            raise Failure(f"the probe ended with status {app_process.returncode} before saying what it loaded")
+        return None
+    verdict = poll("the probe's verdict on the 100 MiB load", outcome, 60)
+    log(f"the 100 MiB load under a 1 GiB address space: {verdict}")
+
+    app = find_application(pyatspi, app_process.pid)
+    main = poll(f'the window "{MAIN_TITLE}"', lambda: window_named(app, MAIN_TITLE), 15)
+    plain = one(main, pyatspi, "text", "Texto")
+    text = plain.queryText()
+    if verdict.startswith("loaded"):
+        if text.characterCount != BIG_TEXT_BYTES:
+            raise Failure(f"the plain area counts {text.characterCount} characters, expected {BIG_TEXT_BYTES}")
+        whole = text.getText(0, -1)
+        if len(whole) != REPLY_LIMIT or whole[:80] != "x" * 78 + "\r\n":
+            raise Failure(f"asked for the whole text, the screen reader got {len(whole)} characters, "
+                          f"expected the first {REPLY_LIMIT}")
+        log(f"asked for the whole text, the screen reader got its first {len(whole)} characters")
+    elif text.getText(0, -1) != "antes":
+        raise Failure("the load was refused, but the plain area no longer holds its text")
+    # Still on the bus: the window answers again.
+    if plain.name != "Texto" or window_named(find_application(pyatspi, app_process.pid), MAIN_TITLE) is None:
+        raise Failure("velumo left the accessibility bus")
+    end_with_sair(main, pyatspi, app_process)
+    log("still on the bus, and Sair ended the probe with exit code 0")
 
 
 def check_program(pyatspi, app_process, window_role_only):
@@ -237,24 +304,18 @@ def check_program(pyatspi, app_process, window_role_only):
          or pyatspi.STATE_SHOWING not in states_of(window_named(app, ABOUT_TITLE)))
     log("every control of both windows has a name")
 
-    press(one(main, pyatspi, "push button", "Sair"), pyatspi)
-    try:
-        status = app_process.wait(15)
-    except subprocess.TimeoutExpired:
-        raise Failure("velumo still runs 15 s after Sair")
-    if status != 0:
-        raise Failure(f"velumo exited with {status} after Sair, expected 0")
+    end_with_sair(main, pyatspi, app_process)
     log("Sair ended the program with exit code 0")
 
 
 def main():
     args = sys.argv[1:]
-    window_role_only = "--window-role" in args
-    args = [a for a in args if a != "--window-role"]
-    if len(args) != 1:
-        sys.exit("usage: a11y_check.py PATH-TO-VELUMO [--window-role]")
+    modes = [a[2:] for a in args if a in ("--window-role", "--big-text")]
+    args = [a for a in args if a not in ("--window-role", "--big-text")]
+    if len(args) != 1 or len(modes) > 1:
+        sys.exit("usage: a11y_check.py PATH-TO-VELUMO [--window-role | --big-text]")
     try:
-        run(args[0], window_role_only)
+        run(args[0], modes[0] if modes else "whole")
     except Failure as failure:
         print(f"{NAME}: FAIL: {failure}", file=sys.stderr, flush=True)
         sys.exit(1)
