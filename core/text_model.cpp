@@ -25,32 +25,54 @@ void checkCapacity(GapBuffer::Pos size, GapBuffer::Pos capacity)
 
 } // namespace
 
+// ---- TextStorage ----
+
+// The gap goes first: after a replacement the caret is at the start, where typing begins.
+TextStorage::TextStorage(Pos size)
+    : m_block(static_cast<std::size_t>(spareRoom(size) + size))
+    , m_front(spareRoom(size))
+    , m_size(size)
+{}
+
+void TextStorage::resize(Pos size)
+{
+    if (m_front + size <= static_cast<Pos>(m_block.size())) {
+        m_size = size;
+        return;
+    }
+    TextStorage larger(size);
+    std::memcpy(larger.data(), data(), static_cast<std::size_t>(m_size));
+    *this = std::move(larger);
+}
+
 // ---- GapBuffer ----
 
 void GapBuffer::assign(std::string_view bytes)
 {
-    const auto size = static_cast<Pos>(bytes.size());
-    const Pos capacity = size + spareRoom(size);
-    auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
-    // The gap goes first: after a replacement the caret is at the start, where typing begins.
-    const Pos gap = capacity - size;
-    if (size > 0)
-        std::memcpy(data.get() + gap, bytes.data(), bytes.size());
-    m_data = std::move(data);
-    m_capacity = capacity;
-    m_size = size;
+    TextStorage storage(static_cast<Pos>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+    adopt(std::move(storage));
+}
+
+void GapBuffer::adopt(TextStorage &&storage) noexcept
+{
+    m_block = std::move(storage.m_block);
+    m_data = m_block.data();
+    m_capacity = storage.m_front + storage.m_size;
+    m_size = storage.m_size;
     m_gapStart = 0;
-    m_gapEnd = gap;
+    m_gapEnd = storage.m_front;
+    storage.m_front = storage.m_size = 0;
 }
 
 void GapBuffer::moveGap(Pos to)
 {
     const Pos gap = m_gapEnd - m_gapStart;
     if (to < m_gapStart) {
-        std::memmove(m_data.get() + to + gap, m_data.get() + to, static_cast<std::size_t>(m_gapStart - to));
+        std::memmove(m_data + to + gap, m_data + to, static_cast<std::size_t>(m_gapStart - to));
     } else if (to > m_gapStart) {
-        std::memmove(m_data.get() + m_gapStart, m_data.get() + m_gapEnd,
-                     static_cast<std::size_t>(to - m_gapStart));
+        std::memmove(m_data + m_gapStart, m_data + m_gapEnd, static_cast<std::size_t>(to - m_gapStart));
     }
     m_gapStart = to;
     m_gapEnd = to + gap;
@@ -63,14 +85,16 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
     if (newSize - m_size > m_gapEnd - m_gapStart) {
         // Not enough room: build the new layout in a fresh block, gap after the insertion.
         const Pos capacity = newSize + spareRoom(newSize);
-        auto data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
-        copyTo(0, from, data.get());
+        TextBlock block(static_cast<std::size_t>(capacity));
+        char *data = block.data();
+        copyTo(0, from, data);
         if (inserted > 0)
-            std::memcpy(data.get() + from, bytes.data(), bytes.size());
+            std::memcpy(data + from, bytes.data(), bytes.size());
         const Pos tail = m_size - to;
         const Pos gapEnd = capacity - tail;
-        copyTo(to, m_size, data.get() + gapEnd);
-        m_data = std::move(data);
+        copyTo(to, m_size, data + gapEnd);
+        m_block = std::move(block);
+        m_data = data;
         m_capacity = capacity;
         m_size = newSize;
         m_gapStart = from + inserted;
@@ -81,7 +105,7 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
     moveGap(from);
     m_gapEnd += to - from;
     if (inserted > 0)
-        std::memcpy(m_data.get() + m_gapStart, bytes.data(), bytes.size());
+        std::memcpy(m_data + m_gapStart, bytes.data(), bytes.size());
     m_gapStart += inserted;
     m_size = newSize;
 }
@@ -90,7 +114,7 @@ std::pair<std::string_view, std::string_view> GapBuffer::pieces(Pos from, Pos to
 {
     std::string_view first;
     std::string_view second;
-    const char *data = m_data.get();
+    const char *data = m_data;
     const Pos gap = m_gapEnd - m_gapStart;
     if (from < m_gapStart) {
         const Pos end = std::min(to, m_gapStart);
@@ -407,9 +431,20 @@ bool TextModel::setText(std::string_view bytes)
     if (equals(bytes))
         return false;
     checkCapacity(static_cast<Pos>(bytes.size()), m_capacity);
-    // Build into copies so that std::bad_alloc leaves everything as it was.
+    TextStorage storage(static_cast<Pos>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(storage.data(), bytes.data(), bytes.size());
+    return setText(std::move(storage));
+}
+
+bool TextModel::setText(TextStorage &&storage)
+{
+    if (equals(storage.view()))
+        return false;
+    checkCapacity(storage.size(), m_capacity);
+    // Build beside the content so that std::bad_alloc leaves everything as it was.
     GapBuffer buffer;
-    buffer.assign(bytes);
+    buffer.adopt(std::move(storage));
     LineIndex lines;
     lines.rebuild(buffer);
     m_buffer = std::move(buffer);

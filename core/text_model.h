@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text_block.h"
 #include "core/text_buffer.h"
 
 #include <algorithm>
@@ -15,6 +16,30 @@
 // lone LF and every other control byte are characters of the line they stand in. Positions count bytes
 // from the start of the text; a position lies between two bytes (0 .. size()).
 
+// New content for a text model, written by its producer (a load, a cipher action) straight into
+// the storage that the model keeps once it takes it, so that a large text is not copied again.
+// data() holds size() uninitialised bytes to be filled.
+class TextStorage
+{
+public:
+    using Pos = std::int64_t;
+
+    explicit TextStorage(Pos size = 0);
+
+    char *data() const { return m_block.data() + m_front; }
+    Pos size() const { return m_size; }
+    std::string_view view() const { return {data(), static_cast<std::size_t>(m_size)}; }
+    // Makes the storage hold `size` bytes, keeping the first ones: a shorter size only shortens
+    // it, a longer one moves the bytes to a larger block. Throws std::bad_alloc.
+    void resize(Pos size);
+
+private:
+    friend class GapBuffer;
+    TextBlock m_block;
+    Pos m_front = 0; // room before the bytes, where the gap of the buffer goes
+    Pos m_size = 0;
+};
+
 // Bytes with a movable gap. An edit at the gap costs only the bytes it inserts, so typing costs the
 // same in a short and a long text; moving the gap costs the distance it moves.
 class GapBuffer
@@ -28,6 +53,8 @@ public:
     // Both give the strong guarantee: on std::bad_alloc the content is as it was.
     void assign(std::string_view bytes);
     void replace(Pos from, Pos to, std::string_view bytes);
+    // Takes the storage's block as it is, the gap in its front room. Cannot fail.
+    void adopt(TextStorage &&storage) noexcept;
 
     void copyTo(Pos from, Pos to, char *out) const;
     // The bytes of [from, to) as at most two contiguous pieces (before and after the gap).
@@ -36,8 +63,9 @@ public:
 private:
     void moveGap(Pos to);
 
-    std::unique_ptr<char[]> m_data;
-    Pos m_capacity = 0;
+    TextBlock m_block;
+    char *m_data = nullptr; // m_block's bytes
+    Pos m_capacity = 0; // the bytes of m_block in use: gap and content
     Pos m_size = 0;
     Pos m_gapStart = 0;
     Pos m_gapEnd = 0;
@@ -143,6 +171,9 @@ public:
     // forgets the undo history. Throws Exception("Text exceeds memo capacity") above capacity()
     // bytes; on that or std::bad_alloc nothing has changed.
     bool setText(std::string_view bytes);
+    // The same with content made in a TextStorage, which the model then keeps instead of a copy
+    // (also when it refuses it as too long, or as equal to the content, the storage is used up).
+    bool setText(TextStorage &&storage);
 
     // Replace the selection by `bytes`. The caret ends after the inserted bytes (after the LF when
     // they end between a CR and an LF). False when nothing changed.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include <QAccessible>
@@ -31,6 +32,8 @@ namespace {
 // short one. A text this small is measured whole.
 constexpr TextModel::Pos kMeasureLineLimit = 64 * 1024;
 constexpr TextModel::Pos kMeasureTextLimit = 256 * 1024;
+// The bytes measured in one turn of the event loop while a large text is measured piece by piece.
+constexpr TextModel::Pos kMeasureChunk = 4 << 20;
 // The most surrounding text handed to an input method, on each side of the caret.
 constexpr TextModel::Pos kSurroundingLimit = 512;
 
@@ -89,17 +92,33 @@ std::string TextArea::text() const
 
 void TextArea::setText(std::string_view bytes)
 {
+    std::string before = accessibleTextBefore(!m_model.equals(bytes));
+    if (m_model.setText(bytes))
+        replaced(before);
+}
+
+void TextArea::setText(TextStorage &&storage)
+{
+    std::string before = accessibleTextBefore(!m_model.equals(storage.view()));
+    if (m_model.setText(std::move(storage)))
+        replaced(before);
+}
+
+std::string TextArea::accessibleTextBefore(bool changing) const
+{
     // A screen reader is told what went and what came; only then is (the start of) the old text
     // worth a copy. A copy that cannot be had only leaves it out of the event.
-    const bool accessible = QAccessible::isActive();
-    std::string before;
-    if (accessible && !m_model.equals(bytes)) {
-        try {
-            before = m_model.slice(0, std::min(m_model.size(), kAccessibleTextLimit));
-        } catch (const std::bad_alloc &) {}
+    if (!changing || !QAccessible::isActive())
+        return {};
+    try {
+        return m_model.slice(0, std::min(m_model.size(), kAccessibleTextLimit));
+    } catch (const std::bad_alloc &) {
+        return {};
     }
-    if (!m_model.setText(bytes))
-        return;
+}
+
+void TextArea::replaced(const std::string &before)
+{
     m_preedit.clear();
     m_goalX = -1;
     try {
@@ -113,7 +132,7 @@ void TextArea::setText(std::string_view bytes)
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     viewport()->update();
-    if (accessible)
+    if (QAccessible::isActive())
         reportTextUpdate(*this, 0, before, m_model.size());
     restartBlink();
     if (hasFocus())
@@ -234,16 +253,43 @@ void TextArea::measureAll()
 {
     m_checkpoints.clear();
     m_maxWidth = 0;
+    m_measuredLines = 0;
+    m_widthBound = 0;
+    m_measureTimer.stop();
+    if (m_model.size() <= kMeasureTextLimit) {
+        measureLines(std::numeric_limits<Pos>::max());
+        return;
+    }
+    // A large text is measured a piece at a time from the event loop, its first lines (the ones
+    // shown after a replacement) at once. Until the last line is measured the range reaches at
+    // least as far as the longest line could: its bytes at the widest advance any byte has.
+    Pos longest = 0;
     const std::size_t lines = m_model.lineCount();
-    for (std::size_t line = 0; line < lines; ++line) {
-        const Pos start = m_model.lineStart(line);
-        const Pos end = m_model.lineEnd(line);
+    for (std::size_t line = 0; line + 1 < lines; ++line)
+        longest = std::max(longest, m_model.lineStart(line + 1) - m_model.lineStart(line));
+    longest = std::max(longest, m_model.size() - m_model.lineStart(lines - 1));
+    m_widthBound = static_cast<qreal>(longest)
+        * std::max({m_metrics.widestAdvance(), m_metrics.markWidth(), m_metrics.tabWidth()});
+    measureLines(kMeasureTextLimit);
+    if (m_widthBound > 0)
+        m_measureTimer.start(0, this);
+}
+
+void TextArea::measureLines(Pos budget)
+{
+    const std::size_t lines = m_model.lineCount();
+    Pos walked = 0;
+    for (; m_measuredLines < lines && walked < budget; ++m_measuredLines) {
+        const Pos start = m_model.lineStart(m_measuredLines);
+        const Pos end = m_model.lineEnd(m_measuredLines);
+        walked += end - start + 1;
         if (end - start < kCheckpointStride) {
             m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
             continue;
         }
         // A long line is walked once anyway: keep its checkpoints for later scrolling.
         Checkpoints &c = checkpointsFor(start);
+        c.x.resize(1);
         Pos at = start;
         qreal x = 0;
         while (end - at >= kCheckpointStride) {
@@ -252,6 +298,10 @@ void TextArea::measureAll()
             c.x.push_back(x);
         }
         m_maxWidth = std::max(m_maxWidth, walk(x, at, end));
+    }
+    if (m_measuredLines >= lines) {
+        m_widthBound = 0;
+        m_measureTimer.stop();
     }
 }
 
@@ -276,6 +326,8 @@ void TextArea::contentChanged()
         // The range only grows here (never below the longest line); setText measures it exactly.
         const std::size_t first = m_model.lineOf(from);
         const std::size_t last = m_model.lineOf(to);
+        // Lines measured so far may have moved: what follows the change is measured again.
+        m_measuredLines = std::min(m_measuredLines, first);
         for (std::size_t line = first; line <= last; ++line) {
             const Pos start = m_model.lineStart(line);
             const Pos end = m_model.lineEnd(line);
@@ -306,7 +358,7 @@ void TextArea::updateScrollBars()
     v->setPageStep(fullyVisibleLines());
     v->setSingleStep(1);
     QScrollBar *h = horizontalScrollBar();
-    const qreal content = m_maxWidth + 2 * margin() + 1;
+    const qreal content = std::max(m_maxWidth, m_widthBound) + 2 * margin() + 1;
     const qreal range = std::ceil(content - viewport()->width());
     h->setRange(0, static_cast<int>(std::clamp<qreal>(range, 0, INT_MAX / 2)));
     h->setPageStep(std::max(1, viewport()->width()));
@@ -574,6 +626,11 @@ void TextArea::timerEvent(QTimerEvent *event)
         if (event->timerId() == m_blinkTimer.timerId()) {
             m_caretOn = !m_caretOn;
             viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
+            return;
+        }
+        if (event->timerId() == m_measureTimer.timerId()) {
+            measureLines(kMeasureChunk);
+            updateScrollBars();
             return;
         }
         if (event->timerId() == m_dragTimer.timerId()) {

@@ -39,6 +39,8 @@ public:
     // Throws Exception("Text exceeds memo capacity") (or std::bad_alloc) and then leaves the area
     // as it was.
     void setText(std::string_view bytes);
+    // The same with content made in place: the area keeps the storage itself, no copy of it.
+    void setText(TextStorage &&storage);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -114,6 +116,9 @@ private:
     int fullyVisibleLines() const;
     void updateScrollBars();
     void measureAll();
+    void measureLines(Pos budget); // from m_measuredLines on, about `budget` bytes' worth
+    std::string accessibleTextBefore(bool changing) const;
+    void replaced(const std::string &before); // after the model took a new whole text
     void contentChanged(); // after every change of content made through the model
     void afterEdit(bool changed);
     void caretMoved();
@@ -135,7 +140,9 @@ private:
     ByteMetrics m_metrics;
     mutable std::vector<Checkpoints> m_checkpoints;
     mutable std::uint64_t m_useClock = 0;
-    qreal m_maxWidth = 0;
+    qreal m_maxWidth = 0; // the widest line measured
+    std::size_t m_measuredLines = 0; // lines [0, m_measuredLines) are in m_maxWidth
+    qreal m_widthBound = 0; // while lines are left to measure: the most any of them can be wide
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
     bool m_readOnly = false;
     bool m_caretOn = false;
@@ -148,4 +155,5 @@ private:
     QString m_preedit;
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragTimer;
+    QBasicTimer m_measureTimer;
 };

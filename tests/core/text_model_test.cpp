@@ -1,6 +1,7 @@
 #include "core/exception.h"
 #include "core/text_model.h"
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -254,16 +255,30 @@ void PrintTo(const RoundTripRow &row, std::ostream *os)
 std::string everyByte()
 {
     std::string s;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 0; b < 256; ++b)
         s.push_back(static_cast<char>(b));
     return s;
 }
 
+// Past the size from which storage is mapped from the kernel in huge-page blocks.
+std::string largerThanAHugePage()
+{
+    std::string s;
+    while (s.size() < TextBlock::kHugeBlock + 12345)
+        s += everyByte() + "\r\n";
+    return s;
+}
+
 const RoundTripRow kRoundTrips[] = {
-    {"EveryByteFrom1To255", everyByte()}, {"LoneCr", bytes({'a', 13, 'b'})},
-    {"LoneLf", bytes({'a', 10, 'b'})},    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
-    {"LfCr", bytes({'a', 10, 13, 'b'})},  {"CrLast", bytes({'a', 13})},
-    {"LfFirst", bytes({10, 'a'})},        {"OnlyBreaks", bytes({13, 10, 13, 10})},
+    {"EveryByteFrom0To255", everyByte()},
+    {"LargerThanAHugePage", largerThanAHugePage()},
+    {"LoneCr", bytes({'a', 13, 'b'})},
+    {"LoneLf", bytes({'a', 10, 'b'})},
+    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
+    {"LfCr", bytes({'a', 10, 13, 'b'})},
+    {"CrLast", bytes({'a', 13})},
+    {"LfFirst", bytes({10, 'a'})},
+    {"OnlyBreaks", bytes({13, 10, 13, 10})},
 };
 
 class RoundTrip : public testing::TestWithParam<RoundTripRow>
@@ -276,6 +291,47 @@ TEST_P(RoundTrip, TextGivesBackExactlyWhatWasSet)
     ASSERT_TRUE(model.setText(GetParam().bytes));
     EXPECT_EQ(model.text(), GetParam().bytes);
     EXPECT_EQ(model.lineCount(), lineStartsOf(GetParam().bytes).size());
+}
+
+// Content made in place, as a load or a cipher action makes it: in storage sized too large and
+// cut to size, and in storage that had to grow while it was filled.
+TEST_P(RoundTrip, StorageIsTakenAsItWasFilled)
+{
+    const std::string &bytes = GetParam().bytes;
+    const auto size = static_cast<Pos>(bytes.size());
+    TextStorage shrunk(size + 100);
+    std::memcpy(shrunk.data(), bytes.data(), bytes.size());
+    shrunk.resize(size);
+    TextStorage grown(1);
+    grown.data()[0] = bytes[0];
+    grown.resize(size);
+    std::memcpy(grown.data() + 1, bytes.data() + 1, bytes.size() - 1);
+
+    for (TextStorage *storage : {&shrunk, &grown}) {
+        TextModel model;
+        model.setText("old");
+        ASSERT_TRUE(model.setText(std::move(*storage)));
+        EXPECT_EQ(model.text(), bytes);
+        EXPECT_EQ(model.lineCount(), lineStartsOf(bytes).size());
+        EXPECT_EQ(model.caret(), 0);
+        // Typing at the start goes into the room before the bytes.
+        model.insert("x", Kind::Typing);
+        EXPECT_EQ(model.text(), "x" + bytes);
+    }
+}
+
+TEST(TextModelStorage, EqualContentChangesNothing)
+{
+    TextModel model;
+    model.setText("same\r\ntext");
+    model.select(2, 3);
+    const auto revision = model.revision();
+    TextStorage storage(10);
+    std::memcpy(storage.data(), "same\r\ntext", 10);
+    EXPECT_FALSE(model.setText(std::move(storage)));
+    EXPECT_EQ(model.revision(), revision);
+    EXPECT_EQ(model.anchor(), 2);
+    EXPECT_EQ(model.caret(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, RoundTrip, testing::ValuesIn(kRoundTrips),

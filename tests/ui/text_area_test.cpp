@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -152,6 +153,51 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
 
 // Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
 // area gives the same text, and a click on a character must land on it.
+// Waits, processing events, until `done` holds or a few seconds have passed; gives `done()`.
+template<typename Condition>
+bool waitFor(Condition done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
+// never too short for its longest line, and once every line is measured it fits that line.
+TEST(TextAreaScrolling, RangeIsNeverTooShortWhileALargeTextIsMeasured)
+{
+    TextArea area;
+    area.resize(200, 100);
+    std::string text;
+    while (text.size() < 6u << 20) // more than one piece
+        text += "ab\r\n";
+    const auto longStart = static_cast<TextArea::Pos>(text.size());
+    text += std::string(3000, 'w') + "\r\nend";
+    const TextArea::Pos longEnd = longStart + 3000;
+    QScrollBar *h = area.horizontalScrollBar();
+    // The x of the long line's end in the content, from its distance to the line's start.
+    auto longLineWidth = [&] {
+        return area.characterRect(longEnd).left() - area.characterRect(longStart).left();
+    };
+    auto content = [&] {
+        return h->maximum() + area.viewport()->width();
+    };
+
+    area.setText(text);
+    const int width = longLineWidth();
+    ASSERT_GT(width, 3000);
+    EXPECT_GE(content(), width) << "right after the replacement";
+
+    // An edit at the start while measuring goes on moves every line down by two.
+    area.setSelection(0, 0);
+    area.replaceSelection("\r\n\r\n");
+    EXPECT_GE(content(), width) << "after an edit while measuring";
+
+    EXPECT_TRUE(waitFor([&] { return content() < width + 50; })) << content() << " for a line of " << width;
+    EXPECT_GE(content(), width) << "once measured";
+}
+
 TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
 {
     // Past the size up to which every edit measures the whole text afresh.
