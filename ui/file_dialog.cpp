@@ -6,37 +6,34 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
 // Qt's dialog keeps its folder history and last folder in the user's "QtProject" settings. This
-// program keeps nothing between runs, so while one of its dialogs lives, user settings go to a
-// folder of their own that is removed with it. Declared before the dialog, so that the dialog has
-// written its settings there before the folder goes.
-class TransientUserSettings
+// program keeps nothing between runs, so while one of its dialogs lives, user settings are read
+// from and written below "/dev/null", which is no folder: nothing can be made there, whoever runs
+// the program, so the dialog finds no settings and its saving fails quietly. No folder is made for
+// this either, so none is left behind even when the program is killed while a dialog is open.
+// Declared before the dialog, so that the dialog's saving as it is destroyed goes there too.
+class NoUserSettings
 {
 public:
-    TransientUserSettings()
+    NoUserSettings() { setUserPath(QStringLiteral("/dev/null")); }
+    ~NoUserSettings()
     {
-        if (m_folder.isValid()) {
-            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
-            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
-        }
+        setUserPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
-    ~TransientUserSettings()
-    {
-        const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, standard);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, standard);
-    }
-    TransientUserSettings(const TransientUserSettings &) = delete;
-    TransientUserSettings &operator=(const TransientUserSettings &) = delete;
+    NoUserSettings(const NoUserSettings &) = delete;
+    NoUserSettings &operator=(const NoUserSettings &) = delete;
 
 private:
-    QTemporaryDir m_folder;
+    static void setUserPath(const QString &path)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
 };
 
 FileDialog::Answer &testAnswer()
@@ -87,7 +84,7 @@ bool FileDialog::Execute(QWidget *parent)
     } else {
         // Qt's own dialog rather than the desktop's, so that placement, the filter list and the
         // "no overwrite question" setting behave the same everywhere.
-        const TransientUserSettings settings;
+        const NoUserSettings settings;
         QFileDialog dialog(parent);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);

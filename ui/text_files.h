@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/text_buffer.h"
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,12 +16,29 @@ class TextArea;
 //   "Cannot create file \"<absolute path>\". <system's error text>"
 //   "Stream write error"
 //   "Text exceeds memo capacity" (from the text area)
+// A folder is refused with the system's text for it ("Is a directory"); a named pipe, a device or
+// a socket with "Not a regular file", before anything waits on it.
 
-// Reads the whole file, makes every line break CR LF and puts the result into the area (an equal
-// text leaves the area untouched). A file of 2 GiB or more is refused before it is read.
-void LoadTextFile(TextArea &area, const QString &path);
+// How a load treats line breaks. A plain text is made of lines, and every break becomes CR LF; a
+// cipher text is shifted bytes, whose CR and LF bytes are no line breaks and stay as they are.
+enum class LineBreaks { Normalise, Keep };
 
-// Writes the area's bytes exactly. The file is written beside the target and replaces it only
-// once every byte is on disk, so a failed save leaves the previous file as it was.
+// Reads the whole file and puts it into the area (an equal text leaves the area untouched).
+void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks = LineBreaks::Normalise);
+
+// The file's bytes as they are, read to the file's end whatever size it reports (files under /proc
+// report 0). Refused as "File too large" once it holds more than `limit` bytes; a test gives a
+// smaller limit than a text buffer's.
+std::string ReadWholeFile(const QString &path, std::size_t limit = kMaxTextBufferLength);
+
+// Writes the area's bytes exactly, into the file the name leads to (a symbolic link is followed
+// and stays). The file keeps its name, mode, owner and group:
+// - A new file, or a file with one name in a folder we may write whose owner and group a new copy
+//   can take, is written as a copy beside it that replaces it only once every byte is on disk: a
+//   failed save leaves the previous file as it was.
+// - Otherwise (a file with more than one name, in a folder we may not write, or whose owner or
+//   group a copy cannot take) the file itself is emptied and written, so that its other names and
+//   its owner stay. A failure there leaves the file holding the part of the new text written
+//   before it, from the start, and the old content is gone.
 void SaveTextFile(const TextArea &area, const QString &path);
 void WriteWholeFile(const QString &path, std::string_view bytes);

@@ -288,10 +288,11 @@ namespace {
 
 // The side's indicator is shown also after a cancelled dialog, never after a failed load (the
 // failure leaves before it).
-void runOpenAction(QWidget *window, FileDialog &dialog, TextArea &area, StatusIndicator &indicator)
+void runOpenAction(QWidget *window, FileDialog &dialog, TextArea &area, StatusIndicator &indicator,
+                   LineBreaks lineBreaks)
 {
     if (dialog.Execute(window) && !dialog.FileName.isEmpty())
-        LoadTextFile(area, dialog.FileName);
+        LoadTextFile(area, dialog.FileName, lineBreaks);
     indicator.show();
 }
 
@@ -305,7 +306,7 @@ void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
 
 void TfrmVelumo::btnLoadFileDClick()
 {
-    runOpenAction(this, OpenDialog1, *MemDescriptografar, *StatusDescriptografado);
+    runOpenAction(this, OpenDialog1, *MemDescriptografar, *StatusDescriptografado, LineBreaks::Normalise);
 }
 
 void TfrmVelumo::btnSaveFileDClick()
@@ -315,7 +316,8 @@ void TfrmVelumo::btnSaveFileDClick()
 
 void TfrmVelumo::btnAbrirArquivoCClick()
 {
-    runOpenAction(this, OpenDialog2, *MemCriptografar, *StatusCriptografado);
+    // A cipher file is taken byte for byte, so that every key deciphers it back to the text.
+    runOpenAction(this, OpenDialog2, *MemCriptografar, *StatusCriptografado, LineBreaks::Keep);
 }
 
 void TfrmVelumo::btnSalvarArquivoCClick()

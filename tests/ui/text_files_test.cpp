@@ -9,13 +9,19 @@
 #include "ui/uvelumo.h"
 
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,6 +30,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,6 +89,7 @@ struct Side
     const char *indicator;
     FileDialog TfrmVelumo::*openDialog;
     FileDialog TfrmVelumo::*saveDialog;
+    bool keepsLineBreaks; // its open takes the file's bytes exactly
 };
 
 const Side kPlainSide {"Plain",
@@ -90,14 +98,16 @@ const Side kPlainSide {"Plain",
                        "MemDescriptografar",
                        "StatusDescriptografado",
                        &TfrmVelumo::OpenDialog1,
-                       &TfrmVelumo::SaveDialog1};
+                       &TfrmVelumo::SaveDialog1,
+                       false};
 const Side kCipherSide {"Cipher",
                         "btnAbrirArquivoC",
                         "btnSalvarArquivoC",
                         "MemCriptografar",
                         "StatusCriptografado",
                         &TfrmVelumo::OpenDialog2,
-                        &TfrmVelumo::SaveDialog2};
+                        &TfrmVelumo::SaveDialog2,
+                        true};
 
 void PrintTo(const Side &side, std::ostream *os)
 {
@@ -124,6 +134,9 @@ protected:
 
     void TearDown() override
     {
+        // Give the folder's entries back their permissions so that they can be removed.
+        for (const QString &name : entriesOf(dir.path()))
+            ::chmod(QFile::encodeName(path(name)).constData(), 0755);
         MainWindowFixture::TearDown();
         FileDialog::setTestAnswer({});
     }
@@ -158,12 +171,28 @@ struct LoadRow
 {
     const char *name;
     std::string file;
-    std::string area;
+    std::string plain; // the plain-text area after the open; the cipher-text area takes `file`
 };
 
 void PrintTo(const LoadRow &row, std::ostream *os)
 {
     *os << row.name;
+}
+
+// Every byte value once, in order: 9 LF 11 12 CR 14 holds a lone LF and a lone CR.
+std::string everyByte()
+{
+    std::string bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+std::string everyByteNormalised()
+{
+    std::string bytes = everyByte();
+    bytes.replace(10, 4, "\r\n\x0B\x0C\r\n");
+    return bytes;
 }
 
 const LoadRow kLoadRows[] = {
@@ -176,14 +205,15 @@ const LoadRow kLoadRows[] = {
     {"CrLfUnchanged", "a\r\nb", "a\r\nb"},
     {"NoBreaksUnchangedHighBytesIncluded", "\x01\x7F\x80\xE7\xFF", "\x01\x7F\x80\xE7\xFF"},
     // A 16-bit text with its byte-order mark: every byte is kept, its 0 bytes too.
-    {"ByteOrderMarkAndZerosKept",
+    {"ByteOrderMarkAndZeroBytesKept",
      std::string("\xFF\xFE"
                  "A\0B\0",
                  6),
      std::string("\xFF\xFE"
                  "A\0B\0",
                  6)},
-    {"BreaksAroundZeroNormalised", std::string("x\ny\0z\n", 6), std::string("x\r\ny\0z\r\n", 8)},
+    {"ZeroBytesKeptBreaksAroundThemNormalised", std::string("x\ny\0z\n", 6), std::string("x\r\ny\0z\r\n", 8)},
+    {"EveryByteValue", everyByte(), everyByteNormalised()},
     {"EmptyFileEmptiesTheArea", "", ""},
 };
 
@@ -191,13 +221,13 @@ class LoadText : public FileActionTest, public testing::WithParamInterface<std::
 {
 };
 
-TEST_P(LoadText, NormalisesLineBreaksAndShowsTheIndicator)
+TEST_P(LoadText, PlainSideNormalisesLineBreaksCipherSideKeepsEveryByte)
 {
     const auto &[row, side] = GetParam();
     writeBytes(path("in.txt"), row.file);
     area(side.area)->setText("old text");
     pressChoosing(side.openButton, path("in.txt"));
-    EXPECT_EQ(area(side.area)->text(), row.area);
+    EXPECT_EQ(area(side.area)->text(), side.keepsLineBreaks ? row.file : row.plain);
     EXPECT_TRUE(shown(side.indicator));
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(readBytes(path("in.txt")), row.file) << "the file is only read";
@@ -271,9 +301,7 @@ struct RoundTripRow
 {
     const char *name;
     std::string plain;
-    std::string saved; // the .vlm file
-    std::string opened; // the cipher area after opening it
-    std::string back; // the plain area after deciphering
+    std::string saved; // the .vlm file, which the open gives back exactly
 };
 
 void PrintTo(const RoundTripRow &row, std::ostream *os)
@@ -281,17 +309,19 @@ void PrintTo(const RoundTripRow &row, std::ostream *os)
     *os << row.name;
 }
 
-// Key 2: plain 8 and 11 encipher to LF and CR, which the load turns into line breaks.
+// Key 2: plain 8 and 11 encipher to LF and CR, which are cipher bytes and no line breaks.
 const RoundTripRow kRoundTripRows[] = {
-    {"PlainLettersComeBack", "abc", "cde", "cde", "abc"},
-    {"LoneCrGainsLfAndDeciphersToAnExtraByte",
+    {"PlainLettersComeBack", "abc", "cde"},
+    {"LoneCrComesBack",
      "A\x0B"
      "B",
-     "C\rD", "C\r\nD",
-     "A\x0B\x08"
-     "B"},
-    {"LfCrBecomesTwoBreaks", "\x08\x0B", "\n\r", "\r\n\r\n", "\x0B\x08\x0B\x08"},
-    {"CrLfComesBackUnchanged", "\x0B\x08", "\r\n", "\r\n", "\x0B\x08"},
+     "C\rD"},
+    {"LfCrComesBack", "\x08\x0B", "\n\r"},
+    {"CrLfComesBack", "\x0B\x08", "\r\n"},
+    {"CrCrLfAndAFinalCrComeBack",
+     "\x0B\x0B\x08"
+     "a\x0B",
+     "\r\r\nc\r"},
 };
 
 class CipherRoundTrip : public FileActionTest, public testing::WithParamInterface<RoundTripRow>
@@ -310,9 +340,9 @@ TEST_P(CipherRoundTrip, EncipherSaveOpenDecipher)
     press("btnLimparCriptografar");
     press("btnLimparDescriptografar");
     pressChoosing("btnAbrirArquivoC", path("texto.vlm"));
-    EXPECT_EQ(area("MemCriptografar")->text(), row.opened);
+    EXPECT_EQ(area("MemCriptografar")->text(), row.saved);
     press("btnDescriptografar");
-    EXPECT_EQ(area("MemDescriptografar")->text(), row.back);
+    EXPECT_EQ(area("MemDescriptografar")->text(), row.plain);
     EXPECT_TRUE(shown("StatusCriptografado"));
     EXPECT_TRUE(shown("StatusDescriptografado"));
     EXPECT_TRUE(failures.empty()) << failures.front();
@@ -521,14 +551,6 @@ const FailureRow kFailureRows[] = {
 
 class FileFailure : public FileActionTest, public testing::WithParamInterface<std::tuple<FailureRow, Side>>
 {
-protected:
-    void TearDown() override
-    {
-        // Give the folder back its permissions so that it can be removed.
-        for (const QString &name : entriesOf(dir.path()))
-            ::chmod(QFile::encodeName(path(name)).constData(), 0755);
-        FileActionTest::TearDown();
-    }
 };
 
 TEST_P(FileFailure, ShowsTheExactMessageAndChangesNothing)
@@ -597,30 +619,295 @@ TEST_F(FileActionTest, FileOfTwoGibibytesIsRefusedBeforeItIsRead)
     EXPECT_FALSE(shown("StatusDescriptografado"));
 }
 
+// ---- files that report less than they hold, and files that are no regular files ----
+
+struct ProcRow
+{
+    const char *name;
+    const char *file;
+    const char *firstLine; // how the first line begins
+    const char *held; // a line it holds, near its end
+};
+
+void PrintTo(const ProcRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// Both report the size 0; the process's memory map is longer than a first read takes.
+const ProcRow kProcRows[] = {
+    {"ProcessStatus", "/proc/self/status", "Name:\t", "\nvoluntary_ctxt_switches:\t"},
+    {"ProcessMemoryMap", "/proc/self/smaps", "", "\nVmFlags:"},
+};
+
+class ProcFile : public FileActionTest, public testing::WithParamInterface<ProcRow>
+{
+};
+
+TEST_P(ProcFile, IsReadToItsEnd)
+{
+    const ProcRow &row = GetParam();
+    ASSERT_EQ(QFileInfo(QString::fromLatin1(row.file)).size(), 0);
+    pressChoosing("btnAbrirArquivoC", QString::fromLatin1(row.file));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const std::string text = area("MemCriptografar")->text();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.rfind(row.firstLine, 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find(row.held), std::string::npos);
+    EXPECT_EQ(text.back(), '\n') << "ends with a whole line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProcFile, testing::ValuesIn(kProcRows),
+                         [](const testing::TestParamInfo<ProcRow> &info) { return info.param.name; });
+
+struct LimitRow
+{
+    const char *name;
+    // Prepares the file in the folder and returns its path.
+    QString (*prepare)(const QString &folder);
+    std::size_t limit;
+    bool refused;
+};
+
+void PrintTo(const LimitRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+QString tenBytes(const QString &folder)
+{
+    writeBytes(folder + "/ten", "0123456789");
+    return folder + "/ten";
+}
+
+QString processStatus(const QString &)
+{
+    return QStringLiteral("/proc/self/status");
+}
+
+const LimitRow kLimitRows[] = {
+    {"RegularFileAtTheLimitIsRead", tenBytes, 10, false},
+    {"RegularFileOverTheLimitIsRefused", tenBytes, 9, true},
+    {"FileReportingZeroWithinTheLimitIsRead", processStatus, 1 << 20, false},
+    {"FileReportingZeroIsRefusedOnceItPassesTheLimit", processStatus, 100, true},
+};
+
+class ReadLimit : public FileActionTest, public testing::WithParamInterface<LimitRow>
+{
+};
+
+TEST_P(ReadLimit, RefusesAFileOnceItHoldsMore)
+{
+    const LimitRow &row = GetParam();
+    const QString file = row.prepare(dir.path());
+    std::string message;
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(file, row.limit);
+    } catch (const Exception &failure) {
+        message = failure.message();
+    }
+    if (row.refused) {
+        EXPECT_EQ(message, "Cannot open file \"" + shownPath(file) + "\". File too large");
+    } else {
+        EXPECT_EQ(message, "");
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_LE(bytes.size(), row.limit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadLimit, testing::ValuesIn(kLimitRows),
+                         [](const testing::TestParamInfo<LimitRow> &info) { return info.param.name; });
+
+struct NodeRow
+{
+    const char *name;
+    // Makes the node in the folder, or names one of the system's, and returns its path; empty
+    // when this system cannot have one.
+    QString (*make)(const QString &folder);
+};
+
+void PrintTo(const NodeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+QString namedPipe(const QString &folder)
+{
+    const QString pipe = folder + "/pipe";
+    return ::mkfifo(QFile::encodeName(pipe).constData(), 0666) == 0 ? pipe : QString();
+}
+
+// A node of the null device: writing to it loses nothing of the system's.
+QString characterDevice(const QString &folder)
+{
+    const QString node = folder + "/null";
+    return ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? node
+                                                                                            : QString();
+}
+
+QString unixSocket(const QString &folder)
+{
+    const QString socketPath = folder + "/socket";
+    const QByteArray name = QFile::encodeName(socketPath);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return {};
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? socketPath : QString();
+}
+
+QString firstBlockDevice(const QString &)
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev", error)) {
+        if (entry.is_block_file(error) && !entry.is_symlink(error))
+            return QString::fromStdString(entry.path().string());
+    }
+    return {};
+}
+
+// Nodes the tests make in their own folder: opened and saved to.
+const NodeRow kFolderNodes[] = {
+    {"NamedPipeWithoutWriter", namedPipe},
+    {"CharacterDevice", characterDevice},
+    {"Socket", unixSocket},
+};
+
+// The system's own nodes: only opened.
+const NodeRow kSystemNodes[] = {
+    {"NullDevice",
+     [](const QString &) {
+         return QStringLiteral("/dev/null");
+     }},
+    {"ZeroDevice",
+     [](const QString &) {
+         return QStringLiteral("/dev/zero");
+     }},
+    {"BlockDevice", firstBlockDevice},
+};
+
+enum class Action { Open, Save };
+
+class NonRegularFile : public FileActionTest,
+                       public testing::WithParamInterface<std::tuple<NodeRow, Side, Action>>
+{
+};
+
+TEST_P(NonRegularFile, IsRefusedAtOnceAndLeftAsItWas)
+{
+    const auto &[row, side, action] = GetParam();
+    const QString node = row.make(dir.path());
+    if (node.isEmpty())
+        GTEST_SKIP() << "this system cannot have the node here";
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(node).constData(), &before), 0);
+    const QStringList entries = entriesOf(dir.path());
+    area(side.area)->setText("kept");
+
+    // An action that waits on the node would hang the test; the alarm's signal ends it instead.
+    ::alarm(20);
+    pressChoosing(action == Action::Save ? side.saveButton : side.openButton, node);
+    ::alarm(0);
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front(),
+              std::string(action == Action::Save ? "Cannot create file \"" : "Cannot open file \"")
+                  + shownPath(node) + "\". Not a regular file.");
+    EXPECT_EQ(area(side.area)->text(), "kept");
+    EXPECT_FALSE(shown(side.indicator));
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(node).constData(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(entriesOf(dir.path()), entries);
+}
+
+std::string nodeTestName(const testing::TestParamInfo<std::tuple<NodeRow, Side, Action>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name
+        + (std::get<2>(info.param) == Action::Save ? "_Save" : "_Open");
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderOpen, NonRegularFile,
+                         testing::Combine(testing::ValuesIn(kFolderNodes),
+                                          testing::Values(kPlainSide, kCipherSide),
+                                          testing::Values(Action::Open)),
+                         nodeTestName);
+INSTANTIATE_TEST_SUITE_P(FolderSave, NonRegularFile,
+                         testing::Combine(testing::ValuesIn(kFolderNodes),
+                                          testing::Values(kPlainSide, kCipherSide),
+                                          testing::Values(Action::Save)),
+                         nodeTestName);
+INSTANTIATE_TEST_SUITE_P(SystemOpen, NonRegularFile,
+                         testing::Combine(testing::ValuesIn(kSystemNodes),
+                                          testing::Values(kPlainSide, kCipherSide),
+                                          testing::Values(Action::Open)),
+                         nodeTestName);
+
 // ---- a save that cannot write every byte ----
 
-class ShortWrite : public FileActionTest, public testing::WithParamInterface<bool>
+struct ShortWriteRow
+{
+    const char *name;
+    std::optional<std::string> existing; // the file's content before the save, if it exists
+    bool hardLinked; // the file has a second name, so the save writes into it
+    std::optional<std::string> after; // what the file holds after the failed save
+};
+
+void PrintTo(const ShortWriteRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// The child's file size limit, in bytes.
+constexpr rlim_t kSizeLimit = 64;
+
+const ShortWriteRow kShortWriteRows[] = {
+    {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
+    {"ExistingFileKeepsItsContent", std::string("previous content\r\n"), false,
+     std::string("previous content\r\n")},
+    // Written in place: the old content is gone, the part written before the failure stays.
+    {"HardLinkedFileHoldsWhatWasWrittenBeforeTheFailure", std::string("previous content\r\n"), true,
+     std::string(kSizeLimit, 'x')},
+};
+
+class ShortWrite : public FileActionTest, public testing::WithParamInterface<ShortWriteRow>
 {
 };
 
 // The child's exit codes.
 enum ChildResult { kStreamWriteError = 0, kNoFailure = 1, kOtherMessage = 2, kOtherException = 3 };
 
-TEST_P(ShortWrite, FailsWithStreamWriteErrorAndLeavesTheOldFile)
+TEST_P(ShortWrite, FailsWithStreamWriteError)
 {
-    const bool existing = GetParam();
+    const ShortWriteRow &row = GetParam();
     const QString target = path("cipher.vlm");
-    if (existing)
-        writeBytes(target, "previous content\r\n");
+    if (row.existing)
+        writeBytes(target, *row.existing);
+    if (row.hardLinked) {
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(path("other")).constData()),
+                  0);
+    }
     const QStringList before = entriesOf(dir.path());
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The file size limit makes the write fall short; the signal it would raise is ignored so
-        // that write(2) returns with EFBIG instead.
+        // The file size limit makes the write fall short. The program ignores the signal the limit
+        // raises, as here, so that write(2) returns with EFBIG instead.
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit {64, 64};
+        const rlimit limit {kSizeLimit, kSizeLimit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int result = kNoFailure;
         try {
@@ -637,15 +924,14 @@ TEST_P(ShortWrite, FailsWithStreamWriteErrorAndLeavesTheOldFile)
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), kStreamWriteError);
     EXPECT_EQ(entriesOf(dir.path()), before) << "no temporary file is left";
-    if (existing) {
-        EXPECT_EQ(readBytes(target), "previous content\r\n");
+    EXPECT_EQ(readBytes(target), row.after ? *row.after : "<unreadable>");
+    if (row.hardLinked) {
+        EXPECT_EQ(readBytes(path("other")), *row.after);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShortWrite, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return info.param ? "OverAnExistingFile" : "NewFile";
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, ShortWrite, testing::ValuesIn(kShortWriteRows),
+                         [](const testing::TestParamInfo<ShortWriteRow> &info) { return info.param.name; });
 
 // ---- what a save keeps of the target ----
 
@@ -664,6 +950,7 @@ const ModeRow kModeRows[] = {
     {"GroupReadable", 0640},
     {"OwnerOnly", 0600},
     {"EveryoneReadsGroupWrites", 0664},
+    {"SetIdAndStickyBits", 07755},
     {"NewFileFollowsTheUmask", -1},
 };
 
@@ -698,6 +985,172 @@ TEST_F(FileActionTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
     EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
     EXPECT_EQ(readBytes(path("real.txt")), "new");
 }
+
+// The user id and group id of "nobody", whom a test running as root saves as.
+constexpr uid_t kNobody = 65534;
+
+struct NameRow
+{
+    const char *name;
+    // Prepares the folder for a save by `saver` and returns the name the user picks.
+    QString (*prepare)(const QString &folder, uid_t saver);
+    bool asNobody; // when the test runs as root, the save runs as nobody
+    bool needsRoot; // only root can make the file's owner another user
+    bool inPlace; // the file itself is written (its other names see the text), or a copy replaces it
+};
+
+void PrintTo(const NameRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// A user's group: this process's own, or for another user the group of the same number (root's,
+// nobody's).
+gid_t groupOf(uid_t user)
+{
+    return user == ::geteuid() ? ::getegid() : static_cast<gid_t>(user);
+}
+
+QString oldFile(const QString &file, uid_t owner, mode_t mode)
+{
+    writeBytes(file, "old text");
+    if (::chown(QFile::encodeName(file).constData(), owner, groupOf(owner)) != 0)
+        return {};
+    ::chmod(QFile::encodeName(file).constData(), mode);
+    return file;
+}
+
+QString subfolder(const QString &folder, const char *name, mode_t mode)
+{
+    const QString made = folder + "/" + name;
+    QDir(folder).mkdir(QString::fromLatin1(name));
+    ::chmod(QFile::encodeName(made).constData(), mode);
+    return made;
+}
+
+const NameRow kNameRows[] = {
+    {"OwnFileIsReplacedByACopy",
+     [](const QString &d, uid_t saver) { return oldFile(d + "/own.txt", saver, 0640); }, false, false, false},
+    {"OtherUsersFileKeepsItsOwnerAndGroup",
+     [](const QString &d, uid_t) { return oldFile(d + "/theirs.txt", kNobody, 0604); }, false, true, false},
+    {"HardLinkedFileIsWrittenInPlaceUnderEveryName",
+     [](const QString &d, uid_t saver) {
+         const QString file = oldFile(d + "/linked.txt", saver, 0644);
+         ::link(QFile::encodeName(file).constData(), QFile::encodeName(d + "/second name").constData());
+         return file;
+     },
+     false, false, true},
+    // The folder is the saver's own but it may not write it.
+    {"FileInAFolderWeCannotWriteIsWrittenInPlace",
+     [](const QString &d, uid_t saver) {
+         const QString locked = subfolder(d, "locked", 0755);
+         const QString file = oldFile(locked + "/file.txt", saver, 0644);
+         ::chown(QFile::encodeName(locked).constData(), saver, groupOf(saver));
+         ::chmod(QFile::encodeName(locked).constData(), 0555);
+         return file;
+     },
+     true, false, true},
+    // Anyone may write the file and its folder, but only root can give a copy root's ownership.
+    {"FileWhoseOwnerACopyCannotTakeIsWrittenInPlace",
+     [](const QString &d, uid_t) { return oldFile(subfolder(d, "shared", 0777) + "/roots.txt", 0, 0666); },
+     true, true, true},
+};
+
+// Saves as `saver`, in a child process when that is not this process's user. Gives the failure's
+// message, or nothing.
+std::string saveAs(uid_t saver, const QString &target, const std::string &bytes)
+{
+    if (saver == ::geteuid()) {
+        try {
+            WriteWholeFile(target, bytes);
+        } catch (const Exception &failure) {
+            return failure.message();
+        }
+        return {};
+    }
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string message;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(saver) != 0 || ::setuid(saver) != 0) {
+            message = "cannot become the saver";
+        } else {
+            try {
+                WriteWholeFile(target, bytes);
+            } catch (const Exception &failure) {
+                message = failure.message();
+            } catch (...) {
+                message = "another exception";
+            }
+        }
+        const bool sent = ::write(channel[1], message.data(), message.size()) == ssize_t(message.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char piece[256];
+    for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;)
+        message.append(piece, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the saving process failed";
+    return message;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+class SaveKeepsTheFile : public FileActionTest, public testing::WithParamInterface<NameRow>
+{
+};
+
+TEST_P(SaveKeepsTheFile, NamesOwnerGroupAndMode)
+{
+    const NameRow &row = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (row.needsRoot && !root)
+        GTEST_SKIP() << "only root can give a file another owner";
+    const uid_t saver = row.asNobody && root ? kNobody : ::geteuid();
+    // The saver must reach the folder.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString target = row.prepare(dir.path(), saver);
+    ASSERT_FALSE(target.isEmpty());
+    const QString folder = QFileInfo(target).path();
+    const struct stat before = statOf(target);
+    QStringList names; // every name of the file
+    for (const QString &entry : entriesOf(folder)) {
+        if (statOf(folder + "/" + entry).st_ino == before.st_ino)
+            names.push_back(folder + "/" + entry);
+    }
+    ASSERT_EQ(static_cast<nlink_t>(names.size()), before.st_nlink);
+    const QStringList entries = entriesOf(folder);
+
+    EXPECT_EQ(saveAs(saver, target, "new text"), "");
+
+    const struct stat after = statOf(target);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode) << std::oct << after.st_mode << " instead of " << before.st_mode;
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_EQ(after.st_ino == before.st_ino, row.inPlace);
+    for (const QString &name : names)
+        EXPECT_EQ(readBytes(name), row.inPlace || name == target ? "new text" : "old text")
+            << name.toStdString();
+    EXPECT_EQ(entriesOf(folder), entries) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveKeepsTheFile, testing::ValuesIn(kNameRows),
+                         [](const testing::TestParamInfo<NameRow> &info) { return info.param.name; });
 
 // ---- Qt's own dialog behind Execute ----
 
@@ -772,5 +1225,78 @@ TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
 
 INSTANTIATE_TEST_SUITE_P(Table, RealDialog, testing::ValuesIn(kRealDialogRows),
                          [](const testing::TestParamInfo<RealDialogRow> &info) { return info.param.name; });
+
+// ---- a dialog's process killed while it is open ----
+
+struct DialogProcessRow
+{
+    const char *name;
+    bool killed; // killed while the dialog is open, else the dialog is confirmed
+};
+
+void PrintTo(const DialogProcessRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const DialogProcessRow kDialogProcessRows[] = {
+    {"KilledWhileTheDialogIsOpen", true},
+    {"DialogConfirmed", false},
+};
+
+class DialogProcess : public testing::TestWithParam<DialogProcessRow>
+{
+};
+
+// Nothing of Qt's dialog settings, and no folder for them, is left in the temporary folder or in
+// the user's folders, however the program ends.
+TEST_P(DialogProcess, LeavesNothingBehind)
+{
+    const DialogProcessRow &row = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QStringList watched = {QStringLiteral("tmp"), QStringLiteral("home"), QStringLiteral("config"),
+                                 QStringLiteral("cache")};
+    for (const QString &name : watched + QStringList {QStringLiteral("runtime"), QStringLiteral("work")})
+        ASSERT_TRUE(QDir(root.path()).mkdir(name));
+    // Qt takes a runtime folder only when no one else may enter it.
+    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("runtime"))).constData(), 0700);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.setWorkingDirectory(root.filePath(QStringLiteral("work")));
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(VELUMO_DIALOG_PROBE),
+                row.killed ? QStringList {}
+                           : QStringList {QStringLiteral("--confirm"), QStringLiteral("chosen.txt")});
+    ASSERT_TRUE(probe.waitForStarted(30000)) << probe.errorString().toStdString();
+    if (row.killed) {
+        QByteArray said;
+        while (!said.contains("open\n") && probe.waitForReadyRead(30000))
+            said += probe.readAllStandardOutput();
+        ASSERT_EQ(said, "open\n") << "the dialog did not open";
+        probe.kill(); // SIGKILL: nothing of the program runs after it
+    }
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), row.killed ? QProcess::CrashExit : QProcess::NormalExit);
+    if (!row.killed) {
+        EXPECT_EQ(probe.exitCode(), 0) << "the dialog was not confirmed";
+    }
+    for (const QString &name : watched)
+        EXPECT_EQ(entriesOf(root.filePath(name)).join(QLatin1Char(' ')).toStdString(), "")
+            << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DialogProcess, testing::ValuesIn(kDialogProcessRows),
+                         [](const testing::TestParamInfo<DialogProcessRow> &info) {
+                             return info.param.name;
+                         });
 
 } // namespace
