@@ -1,7 +1,7 @@
 // Opening and saving text files through the main window's file buttons, and the file functions
 // beneath them.
 #include "core/exception.h"
-#include "tests/ui/main_window_fixture.h"
+#include "tests/ui/file_action_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
@@ -57,12 +57,6 @@ void writeBytes(const QString &path, const std::string &bytes)
     ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 mode_t modeOf(const QString &path)
 {
     struct stat info
@@ -114,57 +108,6 @@ void PrintTo(const Side &side, std::ostream *os)
     *os << side.name;
 }
 
-class FileActionTest : public MainWindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        // Every dialog run is answered from `answers` (cancel once they run out) and recorded.
-        FileDialog::setTestAnswer([this](const FileDialog &dialog) -> std::optional<QString> {
-            runs.push_back({&dialog, dialog.FileName});
-            if (answers.empty())
-                return std::nullopt;
-            std::optional<QString> answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
-        MainWindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        // Give the folder's entries back their permissions so that they can be removed.
-        for (const QString &name : entriesOf(dir.path()))
-            ::chmod(QFile::encodeName(path(name)).constData(), 0755);
-        MainWindowFixture::TearDown();
-        FileDialog::setTestAnswer({});
-    }
-
-    QString path(const QString &name) const { return dir.filePath(name); }
-    TextArea *area(const char *name) const { return window->findChild<TextArea *>(QLatin1String(name)); }
-    bool shown(const char *indicator) const
-    {
-        return window->findChild<StatusIndicator *>(QLatin1String(indicator))->isVisible();
-    }
-    // Presses a file button with the dialog answering `chosen` (nothing: cancelled).
-    void pressChoosing(const char *button, std::optional<QString> chosen)
-    {
-        answers.push_back(std::move(chosen));
-        press(button);
-    }
-
-    struct Run
-    {
-        const FileDialog *dialog;
-        QString proposed;
-    };
-
-    QTemporaryDir dir;
-    std::deque<std::optional<QString>> answers;
-    std::vector<Run> runs;
-};
-
 // ---- loading ----
 
 struct LoadRow
@@ -180,14 +123,6 @@ void PrintTo(const LoadRow &row, std::ostream *os)
 }
 
 // Every byte value once, in order: 9 LF 11 12 CR 14 holds a lone LF and a lone CR.
-std::string everyByte()
-{
-    std::string bytes;
-    for (int value = 0; value < 256; ++value)
-        bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
 std::string everyByteNormalised()
 {
     std::string bytes = everyByte();
