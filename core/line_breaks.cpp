@@ -91,26 +91,64 @@ const char *findLineBreak(const char *p, const char *end)
 
 } // namespace
 
-std::string NormalizeLineBreaks(std::string_view text)
-{
-    std::string out;
-    // Room for the text and some added bytes; a text with many lone breaks grows it as it goes.
-    out.reserve(text.size() + text.size() / 64);
+namespace {
 
+// The normalising scan, handing each run of output bytes to `put(bytes, count)`.
+template<typename Put>
+void normalise(std::string_view text, Put &&put)
+{
     const char *p = text.data();
     const char *const end = p + text.size();
     while (p < end) {
         const char *limit = p + std::min<std::size_t>(kWindow, static_cast<std::size_t>(end - p));
         const char *brk = findLineBreak(p, limit);
-        out.append(p, static_cast<std::size_t>(brk - p));
+        if (brk != p)
+            put(p, static_cast<std::size_t>(brk - p));
         p = brk;
         if (p == limit)
             continue;
         // A CR takes the LF after it along; either way one CR LF pair comes out.
-        out.append("\r\n", 2);
+        put("\r\n", 2);
         p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
     }
+}
+
+} // namespace
+
+std::string NormalizeLineBreaks(std::string_view text)
+{
+    std::string out;
+    // Room for the text and some added bytes; a text with many lone breaks grows it as it goes.
+    out.reserve(text.size() + text.size() / 64);
+    normalise(text, [&](const char *bytes, std::size_t n) { out.append(bytes, n); });
     return out;
+}
+
+std::size_t NormalizedLength(std::string_view text)
+{
+    std::size_t length = text.size();
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        p = findLineBreak(p, end);
+        if (p == end)
+            break;
+        if (*p == '\r' && p + 1 < end && p[1] == '\n') {
+            p += 2;
+        } else {
+            ++length; // a lone CR or LF gains its partner
+            ++p;
+        }
+    }
+    return length;
+}
+
+void NormalizeLineBreaksInto(std::string_view text, char *out)
+{
+    normalise(text, [&](const char *bytes, std::size_t n) {
+        std::memcpy(out, bytes, n);
+        out += n;
+    });
 }
 
 bool HasOnlyCrLfBreaks(std::string_view text)

@@ -8,6 +8,11 @@
 // comes back as it was.
 std::string NormalizeLineBreaks(std::string_view text);
 
+// The same into storage of the caller's, which must have room for NormalizedLength(text) bytes:
+// the text's length plus one for every lone CR and every lone LF.
+std::size_t NormalizedLength(std::string_view text);
+void NormalizeLineBreaksInto(std::string_view text, char *out);
+
 // True when every CR is followed by an LF and every LF follows a CR: NormalizeLineBreaks would
 // give the text back unchanged.
 bool HasOnlyCrLfBreaks(std::string_view text);

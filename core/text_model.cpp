@@ -20,7 +20,7 @@ GapBuffer::Pos spareRoom(GapBuffer::Pos size)
 void checkCapacity(GapBuffer::Pos size, GapBuffer::Pos capacity)
 {
     if (size > capacity)
-        throw Exception("Text exceeds memo capacity");
+        throw Exception(kMsgTextTooLong);
 }
 
 } // namespace

@@ -16,6 +16,9 @@
 // lone LF and every other control byte are characters of the line they stand in. Positions count bytes
 // from the start of the text; a position lies between two bytes (0 .. size()).
 
+// The failure of a text longer than a text area holds.
+inline constexpr const char *kMsgTextTooLong = "Text exceeds memo capacity";
+
 // New content for a text model, written by its producer (a load, a cipher action) straight into
 // the storage that the model keeps once it takes it, so that a large text is not copied again.
 // data() holds size() uninitialised bytes to be filled.

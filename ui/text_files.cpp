@@ -118,23 +118,29 @@ std::size_t readSome(int fd, char *into, std::size_t room, const QString &path)
     }
 }
 
+// A file's new content: a text area's bytes as they lie in its buffer, before and after the gap,
+// written one after the other so that they are never joined in a copy first.
+using Pieces = std::pair<std::string_view, std::string_view>;
+
 // Writes every byte; false when the system takes fewer (a full disk, a file size limit).
-bool writeAll(int fd, std::string_view bytes)
+bool writeAll(int fd, Pieces pieces)
 {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
+    for (std::string_view bytes : {pieces.first, pieces.second}) {
+        while (!bytes.empty()) {
+            const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+        }
     }
     return true;
 }
 
 } // namespace
 
-std::string ReadWholeFile(const QString &path, std::size_t limit)
+TextStorage ReadWholeFile(const QString &path, std::size_t limit)
 {
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened, so that a pipe or a device is never opened at all.
@@ -154,15 +160,17 @@ std::string ReadWholeFile(const QString &path, std::size_t limit)
     if (reported > limit)
         failOpen(path, EFBIG);
 
-    // One buffer of the reported size, read to its end. A full buffer is followed by one small
-    // read that normally finds the end; a file that holds more than it reported (or reported 0,
-    // as /proc files do) grows the buffer, doubling, up to the limit.
+    // Read straight into the storage the area will keep, sized as reported, to the file's end. A
+    // full buffer is followed by one small read that normally finds the end; a file that holds
+    // more than it reported (or reported 0, as /proc files do) grows the storage, doubling, up to
+    // the limit.
     constexpr std::size_t kStep = 64 * 1024;
-    std::string bytes(reported > 0 ? reported : std::min(kStep, limit), '\0');
+    TextStorage bytes(static_cast<TextStorage::Pos>(reported > 0 ? reported : std::min(kStep, limit)));
     std::size_t done = 0;
     for (;;) {
-        if (done < bytes.size()) {
-            const std::size_t got = readSome(file.get(), bytes.data() + done, bytes.size() - done, path);
+        const auto room = static_cast<std::size_t>(bytes.size());
+        if (done < room) {
+            const std::size_t got = readSome(file.get(), bytes.data() + done, room - done, path);
             if (got == 0)
                 break;
             done += got;
@@ -174,22 +182,29 @@ std::string ReadWholeFile(const QString &path, std::size_t limit)
             break;
         if (got > limit - done)
             failOpen(path, EFBIG);
-        bytes.resize(std::min(limit, std::max({done + got, 2 * done, kStep})));
+        bytes.resize(static_cast<TextStorage::Pos>(std::min(limit, std::max({done + got, 2 * done, kStep}))));
         std::memcpy(bytes.data() + done, probe, got);
         done += got;
     }
-    bytes.resize(done);
+    bytes.resize(static_cast<TextStorage::Pos>(done));
     return bytes;
 }
 
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 {
-    std::string text = ReadWholeFile(path);
-    // Most text files already break their lines with CR LF: then the bytes are the text, and
-    // neither a second pass nor a second buffer is needed.
-    if (lineBreaks == LineBreaks::Normalise && !HasOnlyCrLfBreaks(text))
-        text = NormalizeLineBreaks(text);
-    area.setText(text);
+    TextStorage bytes = ReadWholeFile(path);
+    // Most text files already break their lines with CR LF: then the bytes read are the text.
+    if (lineBreaks == LineBreaks::Keep || HasOnlyCrLfBreaks(bytes.view())) {
+        area.setText(std::move(bytes));
+        return;
+    }
+    const std::size_t length = NormalizedLength(bytes.view());
+    if (static_cast<TextModel::Pos>(length) > area.model().capacity())
+        throw Exception(kMsgTextTooLong);
+    TextStorage text(static_cast<TextStorage::Pos>(length));
+    NormalizeLineBreaksInto(bytes.view(), text.data());
+    bytes = TextStorage(); // the file's bytes are no longer needed while the area takes the text
+    area.setText(std::move(text));
 }
 
 namespace {
@@ -224,7 +239,7 @@ int createBeside(const QString &target, mode_t mode, QByteArray &name)
 }
 
 // The copy under `name`, written and synced, replaces `target`; removed when anything fails.
-void finishCopy(FileHandle &copy, const QByteArray &name, const QString &target, std::string_view bytes)
+void finishCopy(FileHandle &copy, const QByteArray &name, const QString &target, Pieces bytes)
 {
     const bool written = writeAll(copy.get(), bytes) && ::fsync(copy.get()) == 0;
     if (!copy.close() || !written || ::rename(name.constData(), QFile::encodeName(target).constData()) != 0) {
@@ -236,7 +251,7 @@ void finishCopy(FileHandle &copy, const QByteArray &name, const QString &target,
 // The copy of an existing file takes its owner, group and mode (special bits included; owner and
 // group first, since a change of owner clears the set-id bits). False, with nothing left behind,
 // when the folder or the file's owner does not allow a copy; the file is then written in place.
-bool replaceByCopy(const QString &path, const QString &target, const struct stat &old, std::string_view bytes)
+bool replaceByCopy(const QString &path, const QString &target, const struct stat &old, Pieces bytes)
 {
     QByteArray name;
     FileHandle copy(createBeside(target, 0600, name));
@@ -263,7 +278,7 @@ bool replaceByCopy(const QString &path, const QString &target, const struct stat
 }
 
 // Empties the file and writes it: its other names, owner, mode and attributes stay.
-void writeInPlace(const QString &path, const QString &target, std::string_view bytes)
+void writeInPlace(const QString &path, const QString &target, Pieces bytes)
 {
     const FileHandle file = openFile(QFile::encodeName(target), O_WRONLY);
     if (!file)
@@ -281,9 +296,7 @@ void writeInPlace(const QString &path, const QString &target, std::string_view b
         failStreamWrite();
 }
 
-} // namespace
-
-void WriteWholeFile(const QString &path, std::string_view bytes)
+void writeWholeFile(const QString &path, Pieces bytes)
 {
     const QString target = followLinks(path);
     struct stat old
@@ -309,7 +322,14 @@ void WriteWholeFile(const QString &path, std::string_view bytes)
     writeInPlace(path, target, bytes);
 }
 
+} // namespace
+
+void WriteWholeFile(const QString &path, std::string_view bytes)
+{
+    writeWholeFile(path, {bytes, {}});
+}
+
 void SaveTextFile(const TextArea &area, const QString &path)
 {
-    WriteWholeFile(path, area.text());
+    writeWholeFile(path, area.model().pieces(0, area.model().size()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text_buffer.h"
+#include "core/text_model.h"
 
 #include <cstddef>
 #include <string>
@@ -29,7 +30,8 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks = L
 // The file's bytes as they are, read to the file's end whatever size it reports (files under /proc
 // report 0). Refused as "File too large" once it holds more than `limit` bytes; a test gives a
 // smaller limit than a text buffer's.
-std::string ReadWholeFile(const QString &path, std::size_t limit = kMaxTextBufferLength);
+// The bytes come in the storage a text area takes without copying them.
+TextStorage ReadWholeFile(const QString &path, std::size_t limit = kMaxTextBufferLength);
 
 // Writes the area's bytes exactly, into the file the name leads to (a symbolic link is followed
 // and stays). The file keeps its name, mode, owner and group:

@@ -50,9 +50,23 @@ class NormalizeTable : public testing::TestWithParam<NormalizeRow>
 {
 };
 
+// The loader's way: measure, then normalise into storage of exactly that length. A guard byte
+// after the storage shows a write past its end.
+std::string normalisedInPlace(const std::string &in)
+{
+    const std::size_t length = NormalizedLength(in);
+    std::string out(length + 1, '#');
+    NormalizeLineBreaksInto(in, out.data());
+    if (out.back() != '#')
+        return "<written past the end>";
+    out.pop_back();
+    return out;
+}
+
 TEST_P(NormalizeTable, GivesCrLfForEveryBreak)
 {
     EXPECT_EQ(NormalizeLineBreaks(GetParam().input), GetParam().output);
+    EXPECT_EQ(normalisedInPlace(GetParam().input), GetParam().output);
     // The shortcut the loader takes: a text it says is normalised comes back unchanged.
     EXPECT_EQ(HasOnlyCrLfBreaks(GetParam().input), GetParam().output == GetParam().input);
 }
@@ -118,6 +132,7 @@ TEST_P(NormalizeLong, MatchesTheByteByByteRule)
     }
     const std::string expected = reference(in);
     EXPECT_EQ(NormalizeLineBreaks(in), expected);
+    EXPECT_EQ(normalisedInPlace(in), expected);
     EXPECT_EQ(HasOnlyCrLfBreaks(in), expected == in);
 }
 
@@ -137,6 +152,7 @@ TEST(NormalizeLineBreaks, RandomBytesMatchTheRule)
             in.push_back(r < 80 ? '\r' : r < 160 ? '\n' : static_cast<char>(r));
         }
         ASSERT_EQ(NormalizeLineBreaks(in), reference(in)) << "round " << round;
+        ASSERT_EQ(normalisedInPlace(in), reference(in)) << "round " << round;
     }
 }
 

@@ -176,6 +176,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- saving ----
 
+// The area's bytes lie in two pieces around its editing gap; the file gets both, in order,
+// wherever the gap stands.
+struct GapRow
+{
+    const char *name;
+    std::string text;
+    std::optional<TextArea::Pos> typedAt; // where a typed "x" leaves the gap, or nothing
+};
+
+void PrintTo(const GapRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const GapRow kGapRows[] = {
+    {"EmptyArea", "", std::nullopt},
+    {"GapAtTheStart", std::string("ab\0c\r\nd\re", 9), std::nullopt},
+    {"GapAfterTheFirstByte", std::string("ab\0c\r\nd\re", 9), 0},
+    {"GapInTheMiddle", std::string("ab\0c\r\nd\re", 9), 3},
+    {"GapAtTheEnd", std::string("ab\0c\r\nd\re", 9), 9},
+};
+
+class SaveAroundTheGap : public testing::TestWithParam<GapRow>
+{
+};
+
+TEST_P(SaveAroundTheGap, WritesBothPiecesInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TextArea area;
+    area.setText(GetParam().text);
+    if (GetParam().typedAt) {
+        area.setSelection(*GetParam().typedAt, *GetParam().typedAt);
+        area.replaceSelection("x");
+    }
+    const QString file = dir.filePath(QStringLiteral("out"));
+    SaveTextFile(area, file);
+    EXPECT_EQ(readBytes(file), area.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveAroundTheGap, testing::ValuesIn(kGapRows),
+                         [](const testing::TestParamInfo<GapRow> &info) { return info.param.name; });
+
 struct SaveRow
 {
     const char *name;
@@ -638,7 +682,7 @@ TEST_P(ReadLimit, RefusesAFileOnceItHoldsMore)
     std::string message;
     std::string bytes;
     try {
-        bytes = ReadWholeFile(file, row.limit);
+        bytes = std::string(ReadWholeFile(file, row.limit).view());
     } catch (const Exception &failure) {
         message = failure.message();
     }
