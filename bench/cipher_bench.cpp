@@ -1,5 +1,7 @@
-// The shift and the line-break normalisation beside memcpy of the same bytes, in one run, so that
-// the ratios do not depend on the machine. bench/run prints the ratios.
+// The shift and the line-break normalisation beside memcpy of the same bytes, and the shift in place
+// beside a hand-vectorised add, in one run, so that the ratios do not depend on the machine.
+// bench/run prints the ratios.
+#include "bench/hand_vectorised_add.h"
 #include "cipher/shift_cipher.h"
 #include "core/line_breaks.h"
 
@@ -45,6 +47,18 @@ void BM_CopyToNewString(benchmark::State &state)
     setBytes(state, size);
 }
 
+void BM_HandVectorisedAddInPlace(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::string text(size, 'a');
+    for (auto _ : state) {
+        hand::VectorisedAddInPlace(text.data(), size, 7);
+        benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, size);
+}
+
 void BM_ShiftForwardInPlace(benchmark::State &state)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
@@ -52,6 +66,20 @@ void BM_ShiftForwardInPlace(benchmark::State &state)
     for (auto _ : state) {
         text = ShiftForward(std::move(text), 7);
         benchmark::DoNotOptimize(text.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, size);
+}
+
+// Into storage that already holds other bytes, as BM_Memcpy copies.
+void BM_ShiftForwardInto(benchmark::State &state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string src(size, 'a');
+    std::string dst(size, 'b');
+    for (auto _ : state) {
+        ShiftForwardInto(src.data(), dst.data(), size, 7);
+        benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     setBytes(state, size);
@@ -88,7 +116,9 @@ void BM_NormalizeNoBreaks(benchmark::State &state)
 
 BENCHMARK(BM_Memcpy)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_CopyToNewString)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_HandVectorisedAddInPlace)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_ShiftForwardInPlace)->Arg(1 * kMiB)->Arg(64 * kMiB);
+BENCHMARK(BM_ShiftForwardInto)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_NormalizeLfLines)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_NormalizeNoBreaks)->Arg(1 * kMiB)->Arg(64 * kMiB);
 

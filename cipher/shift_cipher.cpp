@@ -1,5 +1,7 @@
 #include "cipher/shift_cipher.h"
 
+#include "cipher/byte_add.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -34,20 +36,6 @@ int hexDigitValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// Shifts by a byte amount; unsigned char arithmetic wraps modulo 256. A plain indexed loop over
-// unsigned bytes is what the compiler turns into vector adds at -O3. The binary stays portable
-// x86-64: an AVX2 copy of the loop is chosen at load time on processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void addToEveryByte(std::string &text, unsigned char amount)
-{
-    auto *bytes = reinterpret_cast<unsigned char *>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<unsigned char>(bytes[i] + amount);
 }
 
 } // namespace
@@ -121,12 +109,22 @@ KeyCheckResult CheckKeyText(const std::string &keyText)
 
 std::string ShiftForward(std::string text, int key)
 {
-    addToEveryByte(text, static_cast<unsigned char>(key));
+    AddToEveryByte(text.data(), text.data(), text.size(), static_cast<unsigned char>(key));
     return text;
 }
 
 std::string ShiftBack(std::string text, int key)
 {
-    addToEveryByte(text, static_cast<unsigned char>(-key));
+    AddToEveryByte(text.data(), text.data(), text.size(), static_cast<unsigned char>(-key));
     return text;
+}
+
+void ShiftForwardInto(const char *source, char *target, std::size_t size, int key)
+{
+    AddToEveryByte(source, target, size, static_cast<unsigned char>(key));
+}
+
+void ShiftBackInto(const char *source, char *target, std::size_t size, int key)
+{
+    AddToEveryByte(source, target, size, static_cast<unsigned char>(-key));
 }

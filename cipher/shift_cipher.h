@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,3 +50,8 @@ KeyCheckResult CheckKeyText(const std::string &keyText);
 // in place on the buffer passed in, so std::move a buffer that is no longer needed.
 std::string ShiftForward(std::string text, int key);
 std::string ShiftBack(std::string text, int key);
+
+// The same shifts from `size` bytes at `source` into `size` bytes at `target`, for a caller that
+// owns the target's storage. The two ranges are either the same or do not overlap at all.
+void ShiftForwardInto(const char *source, char *target, std::size_t size, int key);
+void ShiftBackInto(const char *source, char *target, std::size_t size, int key);

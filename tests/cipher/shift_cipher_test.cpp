@@ -1,10 +1,29 @@
+#include "cipher/byte_add.h"
 #include "cipher/shift_cipher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
+
+// Where GoogleTest looks for it: beside the enum.
+void PrintTo(ByteAddLoop loop, std::ostream *os)
+{
+    switch (loop) {
+    case ByteAddLoop::Bytewise:
+        *os << "Bytewise";
+        return;
+    case ByteAddLoop::Sse2:
+        *os << "Sse2";
+        return;
+    case ByteAddLoop::Avx2:
+        *os << "Avx2";
+        return;
+    }
+}
 
 namespace {
 
@@ -196,11 +215,20 @@ class ShiftTable : public testing::TestWithParam<ShiftRow>
 {
 };
 
-TEST_P(ShiftTable, GivesTheWorkedExample)
+// Shifts into separate storage, for comparison with the in-place result.
+std::string shiftedInto(const ShiftRow &row)
+{
+    std::string out(row.input.size(), '?');
+    (row.forward ? ShiftForwardInto : ShiftBackInto)(row.input.data(), out.data(), row.input.size(), row.key);
+    return out;
+}
+
+TEST_P(ShiftTable, GivesTheWorkedExampleInPlaceAndIntoOtherStorage)
 {
     const ShiftRow &row = GetParam();
     const std::string out = row.forward ? ShiftForward(row.input, row.key) : ShiftBack(row.input, row.key);
     EXPECT_EQ(out, row.output);
+    EXPECT_EQ(shiftedInto(row), row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, ShiftTable, testing::ValuesIn(kShiftRows),
@@ -216,7 +244,9 @@ std::string everyByteValue()
 
 TEST(Shift, EveryByteWithEveryKeyRoundTripsAndMapsAsTheFormulaSays)
 {
+    // Read from one byte past a boundary so that the vector loads straddle lines, as most texts do.
     const std::string all = everyByteValue();
+    const std::string source = "x" + all;
     for (int key = kMinKey; key <= kMaxKey; ++key) {
         const std::string enciphered = ShiftForward(all, key);
         ASSERT_EQ(enciphered.size(), all.size());
@@ -224,20 +254,111 @@ TEST(Shift, EveryByteWithEveryKeyRoundTripsAndMapsAsTheFormulaSays)
             ASSERT_EQ(static_cast<unsigned char>(enciphered[b]), (b + key) % 256)
                 << "byte " << b << " key " << key;
         ASSERT_EQ(ShiftBack(enciphered, key), all) << "key " << key;
+
+        std::string into(all.size(), '?');
+        ShiftForwardInto(source.data() + 1, into.data(), all.size(), key);
+        ASSERT_EQ(into, enciphered) << "key " << key;
+        ShiftBackInto(enciphered.data(), into.data(), all.size(), key);
+        ASSERT_EQ(into, all) << "key " << key;
     }
 }
 
-TEST(Shift, LongBufferShiftsEveryPositionIncludingTheVectorTail)
+// A range of `size` bytes shifted at the given distances past a 64-byte boundary: the vector loops
+// store whole aligned vectors with a bytewise head and tail, and stream into other storage from
+// kByteAddStreamingFrom bytes on, so each row aims at one of those seams.
+struct SpanRow
 {
-    // An odd length makes the loop run its scalar remainder after the vector part.
-    std::string text(100003, '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(i * 131 + 7);
-    const std::string enciphered = ShiftForward(text, 200);
-    for (std::size_t i = 0; i < text.size(); ++i)
-        ASSERT_EQ(static_cast<unsigned char>(enciphered[i]),
-                  (static_cast<unsigned char>(text[i]) + 200) % 256);
-    EXPECT_EQ(ShiftBack(enciphered, 200), text);
+    const char *name;
+    std::size_t size;
+    std::size_t sourceOffset;
+    std::size_t targetOffset;
+    bool inPlace; // the target is the source itself; targetOffset is not used
+};
+
+const SpanRow kSpanRows[] = {
+    {"Empty", 0, 3, 5, false},
+    {"OneByteBeforeABoundary", 1, 63, 63, false},
+    {"ShorterThanAnSseVector", 15, 1, 2, false},
+    {"HeadReachesTheEnd", 20, 40, 40, true},
+    {"OneAvxVectorAndOneByte", 33, 0, 0, false},
+    {"OneLineLessOneUnaligned", 63, 3, 5, false},
+    {"OneLineAndATail", 64 + 31, 0, 0, true},
+    {"ManyLinesAligned", 100003, 0, 0, false},
+    {"ManyLinesTargetOffByOne", 100003, 0, 1, false},
+    {"ManyLinesSourceOffByOne", 100003, 1, 0, false},
+    {"ManyLinesBothOffDifferently", 100003, 17, 45, false},
+    {"ManyLinesInPlaceUnaligned", 100003, 7, 0, true},
+    {"JustBelowStreaming", kByteAddStreamingFrom - 1, 1, 2, false},
+    {"StreamedFromTheThreshold", kByteAddStreamingFrom, 0, 0, false},
+    {"StreamedUnalignedOddLength", kByteAddStreamingFrom + 67, 5, 9, false},
+    {"InPlaceAtAStreamingSize", kByteAddStreamingFrom + 67, 5, 0, true},
+};
+
+void PrintTo(const SpanRow &row, std::ostream *os)
+{
+    *os << row.name;
 }
+
+// Every row through every loop that this processor can run, not only the one the shifts pick.
+class ByteAddSpans : public testing::TestWithParam<std::tuple<SpanRow, ByteAddLoop>>
+{
+};
+
+// 64-byte-aligned room for `size` bytes at `offset` with guard bytes after them.
+char *roomAt(std::string &storage, std::size_t size, std::size_t offset)
+{
+    storage.assign(size + 256, '#');
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + (64 - address % 64) + offset;
+}
+
+// The first position where two byte ranges differ, or none.
+std::optional<std::size_t> firstDifference(const char *a, const char *b, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return i;
+    return std::nullopt;
+}
+
+TEST_P(ByteAddSpans, AddsToEveryByteOfTheRangeAndNothingAroundIt)
+{
+    const auto &[row, loop] = GetParam();
+    constexpr unsigned char amount = 200;
+    std::string plain(row.size, '\0');
+    std::string expected(row.size, '\0');
+    for (std::size_t i = 0; i < row.size; ++i) {
+        plain[i] = static_cast<char>(i * 131 + 7); // every byte value, out of step with the vectors
+        expected[i] = static_cast<char>(static_cast<unsigned char>(plain[i]) + amount);
+    }
+
+    std::string sourceStorage, targetStorage;
+    char *source = roomAt(sourceStorage, row.size, row.sourceOffset);
+    char *target = row.inPlace ? source : roomAt(targetStorage, row.size, row.targetOffset);
+    std::copy(plain.begin(), plain.end(), source);
+    const std::string &around = row.inPlace ? sourceStorage : targetStorage;
+    const std::size_t start = static_cast<std::size_t>(target - around.data());
+    const std::string before = around.substr(0, start);
+    const std::string after = around.substr(start + row.size);
+
+    AddToEveryByte(loop, source, target, row.size, amount);
+    EXPECT_EQ(firstDifference(target, expected.data(), row.size), std::nullopt);
+    EXPECT_EQ(around.substr(0, start), before);
+    EXPECT_EQ(around.substr(start + row.size), after);
+    if (!row.inPlace) {
+        EXPECT_EQ(firstDifference(source, plain.data(), row.size), std::nullopt) << "the source changed";
+    }
+
+    AddToEveryByte(loop, target, target, row.size, static_cast<unsigned char>(256 - amount));
+    EXPECT_EQ(firstDifference(target, plain.data(), row.size), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ByteAddSpans,
+                         testing::Combine(testing::ValuesIn(kSpanRows),
+                                          testing::ValuesIn(AvailableByteAddLoops())),
+                         [](const testing::TestParamInfo<std::tuple<SpanRow, ByteAddLoop>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + testing::PrintToString(std::get<1>(info.param));
+                         });
 
 } // namespace
