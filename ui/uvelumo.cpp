@@ -256,17 +256,26 @@ std::string keyTextOf(const QLineEdit *field)
     return cp1252::encode(field->text().toStdU16String());
 }
 
-// The steps both cipher actions share: check the key, and only then read the source, shift it and
-// write the target. Returns false when the key was refused (its notice shown, nothing changed).
+// The steps both cipher actions share: check the key, and only then read the source and shift it
+// into the target. Returns false when the key was refused (its notice shown, nothing changed).
 bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea *target,
-                     std::string (*shift)(std::string, int))
+                     void (*shiftInto)(const char *, char *, std::size_t, int))
 {
     const KeyCheckResult check = CheckKeyText(keyTextOf(keyField)); // a conversion failure leaves here
     if (!check.accepted()) {
         ShowNotice(check.message());
         return false;
     }
-    target->setText(shift(source->text(), check.key()));
+    // The source's bytes, as they lie around its editing gap, are shifted straight into the
+    // storage the target keeps: one pass, no copy of the text on either side.
+    const TextModel &text = source->model();
+    TextStorage shifted(text.size());
+    const auto [first, second] = text.pieces(0, text.size());
+    if (!first.empty())
+        shiftInto(first.data(), shifted.data(), first.size(), check.key());
+    if (!second.empty())
+        shiftInto(second.data(), shifted.data() + first.size(), second.size(), check.key());
+    target->setText(std::move(shifted));
     return true;
 }
 
@@ -274,13 +283,13 @@ bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea
 
 void TfrmVelumo::btnCriptografarClick()
 {
-    if (runCipherAction(edtChave, MemDescriptografar, MemCriptografar, ShiftForward))
+    if (runCipherAction(edtChave, MemDescriptografar, MemCriptografar, ShiftForwardInto))
         StatusCriptografado->show();
 }
 
 void TfrmVelumo::btnDescriptografarClick()
 {
-    if (runCipherAction(edtChave, MemCriptografar, MemDescriptografar, ShiftBack))
+    if (runCipherAction(edtChave, MemCriptografar, MemDescriptografar, ShiftBackInto))
         StatusDescriptografado->show();
 }
 
