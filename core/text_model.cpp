@@ -434,10 +434,10 @@ bool TextModel::setText(std::string_view bytes)
     TextStorage storage(static_cast<Pos>(bytes.size()));
     if (!bytes.empty())
         std::memcpy(storage.data(), bytes.data(), bytes.size());
-    return setText(std::move(storage));
+    return takeText(std::move(storage));
 }
 
-bool TextModel::setText(TextStorage &&storage)
+bool TextModel::takeText(TextStorage &&storage)
 {
     if (equals(storage.view()))
         return false;

@@ -174,9 +174,9 @@ public:
     // forgets the undo history. Throws Exception("Text exceeds memo capacity") above capacity()
     // bytes; on that or std::bad_alloc nothing has changed.
     bool setText(std::string_view bytes);
-    // The same with content made in a TextStorage, which the model then keeps instead of a copy
-    // (also when it refuses it as too long, or as equal to the content, the storage is used up).
-    bool setText(TextStorage &&storage);
+    // The same with content made in a TextStorage, which the model then keeps instead of a copy;
+    // whatever the outcome, the storage is not to be used again.
+    bool takeText(TextStorage &&storage);
 
     // Replace the selection by `bytes`. The caret ends after the inserted bytes (after the LF when
     // they end between a CR and an LF). False when nothing changed.

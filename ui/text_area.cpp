@@ -97,10 +97,10 @@ void TextArea::setText(std::string_view bytes)
         replaced(before);
 }
 
-void TextArea::setText(TextStorage &&storage)
+void TextArea::takeText(TextStorage &&storage)
 {
     std::string before = accessibleTextBefore(!m_model.equals(storage.view()));
-    if (m_model.setText(std::move(storage)))
+    if (m_model.takeText(std::move(storage)))
         replaced(before);
 }
 

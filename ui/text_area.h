@@ -40,7 +40,7 @@ public:
     // as it was.
     void setText(std::string_view bytes);
     // The same with content made in place: the area keeps the storage itself, no copy of it.
-    void setText(TextStorage &&storage);
+    void takeText(TextStorage &&storage);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);

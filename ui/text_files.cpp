@@ -195,7 +195,7 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
     TextStorage bytes = ReadWholeFile(path);
     // Most text files already break their lines with CR LF: then the bytes read are the text.
     if (lineBreaks == LineBreaks::Keep || HasOnlyCrLfBreaks(bytes.view())) {
-        area.setText(std::move(bytes));
+        area.takeText(std::move(bytes));
         return;
     }
     const std::size_t length = NormalizedLength(bytes.view());
@@ -204,7 +204,7 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
     TextStorage text(static_cast<TextStorage::Pos>(length));
     NormalizeLineBreaksInto(bytes.view(), text.data());
     bytes = TextStorage(); // the file's bytes are no longer needed while the area takes the text
-    area.setText(std::move(text));
+    area.takeText(std::move(text));
 }
 
 namespace {

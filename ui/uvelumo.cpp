@@ -275,7 +275,7 @@ bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea
         shiftInto(first.data(), shifted.data(), first.size(), check.key());
     if (!second.empty())
         shiftInto(second.data(), shifted.data() + first.size(), second.size(), check.key());
-    target->setText(std::move(shifted));
+    target->takeText(std::move(shifted));
     return true;
 }
 

@@ -310,7 +310,7 @@ TEST_P(RoundTrip, StorageIsTakenAsItWasFilled)
     for (TextStorage *storage : {&shrunk, &grown}) {
         TextModel model;
         model.setText("old");
-        ASSERT_TRUE(model.setText(std::move(*storage)));
+        ASSERT_TRUE(model.takeText(std::move(*storage)));
         EXPECT_EQ(model.text(), bytes);
         EXPECT_EQ(model.lineCount(), lineStartsOf(bytes).size());
         EXPECT_EQ(model.caret(), 0);
@@ -328,7 +328,7 @@ TEST(TextModelStorage, EqualContentChangesNothing)
     const auto revision = model.revision();
     TextStorage storage(10);
     std::memcpy(storage.data(), "same\r\ntext", 10);
-    EXPECT_FALSE(model.setText(std::move(storage)));
+    EXPECT_FALSE(model.takeText(std::move(storage)));
     EXPECT_EQ(model.revision(), revision);
     EXPECT_EQ(model.anchor(), 2);
     EXPECT_EQ(model.caret(), 3);
