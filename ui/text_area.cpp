@@ -279,25 +279,31 @@ void TextArea::measureLines(Pos budget)
 {
     const std::size_t lines = m_model.lineCount();
     Pos walked = 0;
-    for (; m_measuredLines < lines && walked < budget; ++m_measuredLines) {
+    while (m_measuredLines < lines && walked < budget) {
         const Pos start = m_model.lineStart(m_measuredLines);
         const Pos end = m_model.lineEnd(m_measuredLines);
-        walked += end - start + 1;
         if (end - start < kCheckpointStride) {
             m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
+            walked += end - start + 1;
+            ++m_measuredLines;
             continue;
         }
-        // A long line is walked once anyway: keep its checkpoints for later scrolling.
+        // A long line is walked once anyway: its checkpoints stay for later scrolling, and a line
+        // longer than the budget goes on from the last of them next time.
         Checkpoints &c = checkpointsFor(start);
-        c.x.resize(1);
-        Pos at = start;
-        qreal x = 0;
-        while (end - at >= kCheckpointStride) {
+        Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
+        qreal x = c.x.back();
+        while (end - at >= kCheckpointStride && walked < budget) {
             x = walk(x, at, at + kCheckpointStride);
             at += kCheckpointStride;
             c.x.push_back(x);
+            walked += kCheckpointStride;
         }
+        if (end - at >= kCheckpointStride)
+            break;
         m_maxWidth = std::max(m_maxWidth, walk(x, at, end));
+        walked += end - at + 1;
+        ++m_measuredLines;
     }
     if (m_measuredLines >= lines) {
         m_widthBound = 0;

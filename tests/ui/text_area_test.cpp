@@ -165,16 +165,37 @@ bool waitFor(Condition done)
 
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
 // never too short for its longest line, and once every line is measured it fits that line.
-TEST(TextAreaScrolling, RangeIsNeverTooShortWhileALargeTextIsMeasured)
+struct LargeTextRow
+{
+    const char *name;
+    std::size_t shortLinesBytes; // "ab" lines before the long one
+    std::size_t longLine; // bytes of the long line
+};
+
+void PrintTo(const LargeTextRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const LargeTextRow kLargeTexts[] = {
+    {"ManyShortLinesThenALongOne", 6u << 20, 3000},
+    {"OneLineLongerThanAPiece", 0, 6u << 20},
+};
+
+class LargeText : public testing::TestWithParam<LargeTextRow>
+{
+};
+
+TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
 {
     TextArea area;
     area.resize(200, 100);
     std::string text;
-    while (text.size() < 6u << 20) // more than one piece
+    while (text.size() < GetParam().shortLinesBytes)
         text += "ab\r\n";
     const auto longStart = static_cast<TextArea::Pos>(text.size());
-    text += std::string(3000, 'w') + "\r\nend";
-    const TextArea::Pos longEnd = longStart + 3000;
+    text += std::string(GetParam().longLine, 'w') + "\r\nend";
+    const TextArea::Pos longEnd = longStart + static_cast<TextArea::Pos>(GetParam().longLine);
     QScrollBar *h = area.horizontalScrollBar();
     // The x of the long line's end in the content, from its distance to the line's start.
     auto longLineWidth = [&] {
@@ -186,7 +207,7 @@ TEST(TextAreaScrolling, RangeIsNeverTooShortWhileALargeTextIsMeasured)
 
     area.setText(text);
     const int width = longLineWidth();
-    ASSERT_GT(width, 3000);
+    ASSERT_GT(width, static_cast<int>(GetParam().longLine));
     EXPECT_GE(content(), width) << "right after the replacement";
 
     // An edit at the start while measuring goes on moves every line down by two.
@@ -197,6 +218,9 @@ TEST(TextAreaScrolling, RangeIsNeverTooShortWhileALargeTextIsMeasured)
     EXPECT_TRUE(waitFor([&] { return content() < width + 50; })) << content() << " for a line of " << width;
     EXPECT_GE(content(), width) << "once measured";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
 {
