@@ -272,10 +272,11 @@ TEST_P(NoticeBoxLayout, FollowsTheFontAndTheScreen)
     // The whole text fits the label: each word of it is no wider than the label.
     for (const QString &word : QString::fromStdString(text).split(' '))
         EXPECT_LE(metrics.horizontalAdvance(word), label.width()) << word.toStdString();
-    // Centred on the primary screen, never above or left of it.
-    EXPECT_EQ(box.pos(),
-              QPoint(std::max(0, (screen.width() - box.width()) / 2),
-                     std::max(0, (screen.height() - box.height()) / 2)));
+    // Its frame centred on the primary screen, never above or left of it.
+    const QRect frame = box.frameGeometry();
+    EXPECT_EQ(frame.topLeft(),
+              QPoint(std::max(0, (screen.width() - frame.width()) / 2),
+                     std::max(0, (screen.height() - frame.height()) / 2)));
 
     switch (GetParam().shape) {
     case Shape::ButtonSetsTheWidth:
