@@ -53,18 +53,37 @@ bool NormalStateKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
+    const bool refused = m_window->windowState() & kRefusedStates;
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-        if (!(m_window->windowState() & kRefusedStates) && !m_restoring && m_window->geometry() != m_last) {
+        if (refused) {
+            if (m_waitingForResize) {
+                m_waitingForResize = false;
+                QMetaObject::invokeMethod(this, &NormalStateKeeper::restore, Qt::QueuedConnection);
+            }
+        } else if (!m_restoring && m_window->geometry() != m_last) {
             m_beforeLast = m_last;
             m_last = m_window->geometry();
         }
         break;
     case QEvent::WindowStateChange:
-        if (m_window->windowState() & kRefusedStates) {
-            // Left from the event loop, once Qt has finished with this change.
-            QMetaObject::invokeMethod(this, &NormalStateKeeper::restore, Qt::QueuedConnection);
+        if (refused) {
+            // A window manager announces the state before it resizes the window (openbox) or
+            // after. Leaving the state before the resize has come would have the resize land on
+            // the normal window, so the restore waits for it; a resize that came first was taken
+            // for a normal one, and the geometry before it is the one to go back to.
+            const QScreen *screen = m_window->screen();
+            const QSize frame = m_window->frameGeometry().size();
+            const bool resizedFirst = screen && frame.width() >= screen->availableGeometry().width()
+                && frame.height() >= screen->availableGeometry().height();
+            if (resizedFirst) {
+                m_target = m_last == m_window->geometry() ? m_beforeLast : m_last;
+                QMetaObject::invokeMethod(this, &NormalStateKeeper::restore, Qt::QueuedConnection);
+            } else {
+                m_target = m_last;
+                m_waitingForResize = true;
+            }
         }
         break;
     default:
@@ -77,19 +96,10 @@ void NormalStateKeeper::restore()
 {
     if (!(m_window->windowState() & kRefusedStates))
         return;
-    // A window manager may resize the window before it announces the new state (openbox does it
-    // the other way round): then the latest geometry already fills the screen, and the one before
-    // it is what to go back to.
-    const QScreen *screen = m_window->screen();
-    const QSize frame = m_window->frameGeometry().size();
-    const bool resizedFirst = screen && m_last == m_window->geometry()
-        && frame.width() >= screen->availableGeometry().width()
-        && frame.height() >= screen->availableGeometry().height();
-    const QRect previous = resizedFirst && m_beforeLast.isValid() ? m_beforeLast : m_last;
     m_restoring = true;
     m_window->setWindowState(m_window->windowState() & ~kRefusedStates);
-    if (previous.isValid())
-        m_window->setGeometry(previous);
+    if (m_target.isValid())
+        m_window->setGeometry(m_target);
     m_restoring = false;
-    m_last = previous;
+    m_last = m_target;
 }

@@ -51,5 +51,7 @@ private:
     QWidget *m_window;
     QRect m_last; // the geometry after the latest move or resize in the normal state
     QRect m_beforeLast; // the one before it
+    QRect m_target; // what the refused state is left for
+    bool m_waitingForResize = false;
     bool m_restoring = false;
 };
