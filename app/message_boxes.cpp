@@ -3,6 +3,7 @@
 #include "app/application_title.h"
 #include "app/box_support.h"
 #include "app/notice_box.h"
+#include "app/window_manager.h"
 #include "core/windows1252.h"
 
 #include <string_view>
@@ -40,20 +41,26 @@ public:
         setObjectName("FailureBox");
         setTextFormat(Qt::PlainText);
         setWindowModality(Qt::ApplicationModal);
+        new NormalStateKeeper(this);
     }
 
 protected:
     void showEvent(QShowEvent *event) override
     {
-        // The base fixes the box's size here; the window is not on the screen yet, so moving it
-        // now shows no jump.
+        // The base fixes the box's size here; the window is made but not on the screen yet, so
+        // placing it now shows no jump.
         QMessageBox::showEvent(event);
-        if (m_screen)
-            move(CentredTopLeft(m_screen->geometry(), frameGeometry().size()));
+        ShowExactTitle(*this, windowTitle());
+        if (m_screen && !m_placed) {
+            m_placed = true;
+            const QRect area = m_screen->geometry();
+            PlaceFrame(*this, [area](QSize outer) { return CentredTopLeft(area, outer); });
+        }
     }
 
 private:
     QPointer<QScreen> m_screen;
+    bool m_placed = false;
 };
 
 } // namespace

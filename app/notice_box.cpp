@@ -2,6 +2,7 @@
 
 #include "app/application_title.h"
 #include "app/box_support.h"
+#include "app/window_manager.h"
 #include "core/windows1252.h"
 
 #include <algorithm>
@@ -29,8 +30,10 @@ int scaled(int value, int numerator, int denominator)
 } // namespace
 
 NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
+    // The title and a close box, nothing else: without CustomizeWindowHint Qt adds the window menu.
     : QDialog(parent,
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
     , m_message(new QLabel(this))
     , m_ok(new QPushButton(QStringLiteral("OK"), this))
 {
@@ -51,8 +54,11 @@ NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     new BoxCopyShortcut(this, ApplicationTitle(), text, {"OK"});
+    new NormalStateKeeper(this);
 
     layOut();
+    ShowExactTitle(*this, windowTitle());
+    ShowNoIcon(*this);
     m_ok->setFocus(Qt::OtherFocusReason);
 }
 
@@ -77,11 +83,15 @@ void NoticeBox::layOut()
     // measured rectangle grows past the wrap width with it.
     const QScreen *primary = QGuiApplication::primaryScreen();
     const int wrapWidth = primary ? primary->geometry().width() / 2 : 320;
-    const QRect textRect =
-        metrics.boundingRect(QRect(0, 0, wrapWidth, INT_MAX / 2),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_message->text());
-    const int textWidth = textRect.width();
-    const int textHeight = std::max(textRect.height(), h); // an empty text still keeps its line
+    const auto measure = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
+                                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_message->text());
+    };
+    const int textWidth = measure(wrapWidth).width();
+    // The label breaks its lines at its own width, which a long word makes wider than the wrap
+    // width; lines that were apart at the wrap width may meet there. Its height is what it draws.
+    const QRect drawn = measure(textWidth);
+    const int textHeight = std::max(drawn.height(), h); // an empty text still keeps its line
 
     const int clientWidth = std::max(textWidth, buttonWidth) + 2 * sideMargin;
     const int buttonTop = topMargin + textHeight + gap;
@@ -91,6 +101,8 @@ void NoticeBox::layOut()
     m_ok->setGeometry((clientWidth - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
     setFixedSize(clientWidth, clientHeight);
 
-    if (const QScreen *screen = ScreenForNewBox())
-        move(CentredTopLeft(screen->geometry(), size()));
+    if (const QScreen *screen = ScreenForNewBox()) {
+        const QRect area = screen->geometry();
+        PlaceFrame(*this, [area](QSize outer) { return CentredTopLeft(area, outer); });
+    }
 }

@@ -1,11 +1,14 @@
 #include "app/startup.h"
 
 #include "app/application_title.h"
+#include "app/shutdown.h"
 #include "app/version.h"
 #include "core/windows1252.h"
 #include "ui/pictures.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
+
+#include <memory>
 
 #include <QApplication>
 #include <QIcon>
@@ -29,13 +32,26 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslations);
 
-    TfrmVelumo frmVelumo;
-    TfrmSobre frmSobre;
-    frmVelumo.setAboutBox(&frmSobre);
+    auto frmVelumo = std::make_unique<TfrmVelumo>();
+    auto frmSobre = std::make_unique<TfrmSobre>();
+    frmVelumo->setAboutBox(frmSobre.get());
+    // All windows disappear together, then go in reverse order of creation.
+    const auto endWindows = [&frmVelumo, &frmSobre] {
+        for (QWidget *window :
+             {static_cast<QWidget *>(frmSobre.get()), static_cast<QWidget *>(frmVelumo.get())})
+            if (window)
+                window->hide();
+        frmSobre.reset();
+        frmVelumo.reset();
+    };
 
-    frmVelumo.showAtStart();
-    if (started)
-        started(frmVelumo, frmSobre);
-    QApplication::exec();
+    {
+        const SessionEndWatch sessionEnd(frmVelumo.get(), endWindows);
+        frmVelumo->showAtStart();
+        if (started)
+            started(*frmVelumo, *frmSobre);
+        QApplication::exec();
+    }
+    endWindows();
     return 0;
 }

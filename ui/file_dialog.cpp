@@ -1,5 +1,7 @@
 #include "ui/file_dialog.h"
 
+#include "app/window_manager.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
-#include <QWindow>
 
 namespace {
 
@@ -102,17 +103,15 @@ bool FileDialog::Execute(QWidget *parent)
         }
 
         // Horizontally centred on the monitor of the active window, the top edge at a third of
-        // the height the dialog leaves free there. The dialog counts with its frame, which a
-        // widget only knows once it has a platform window: make that first.
+        // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());
         QWidget *active = QApplication::activeWindow();
         QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
         const QRect monitor = screen->geometry();
-        dialog.winId();
-        const QMargins frame = dialog.windowHandle() ? dialog.windowHandle()->frameMargins() : QMargins();
-        const QSize outer = dialog.size().grownBy(frame);
-        dialog.move(monitor.left() + (monitor.width() - outer.width()) / 2,
-                    monitor.top() + (monitor.height() - outer.height()) / 3);
+        PlaceFrame(dialog, [monitor](QSize outer) {
+            return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
+                          monitor.top() + (monitor.height() - outer.height()) / 3);
+        });
 
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();

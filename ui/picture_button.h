@@ -21,11 +21,12 @@ public:
     // Layout scale against 96 dpi, for the gap and the picture size.
     void setScale(qreal scale);
 
-    // Where picture and caption go on the face, for tests and painting.
+    // Where picture and caption go on the face, and the caption's font, for tests and painting.
     struct FaceLayout
     {
         QRect picture;
         QRect caption;
+        QFont captionFont;
     };
     FaceLayout faceLayout() const;
 

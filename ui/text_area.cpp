@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QUrl>
 
 namespace {
 
@@ -79,6 +81,7 @@ TextArea::TextArea(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    viewport()->setAcceptDrops(true); // drag events reach a scroll area through its viewport
     installTextAreaAccessible();
     updateScrollBars();
 }
@@ -1178,5 +1181,65 @@ void TextArea::contextMenuEvent(QContextMenuEvent *event)
             : event->globalPos();
         menu->popup(at);
         event->accept();
+    });
+}
+
+// ---- drag and drop ----
+
+TextArea::DropKind TextArea::dropKindOf(const QDropEvent &event, QString *file) const
+{
+    const QMimeData *mime = event.mimeData();
+    if (m_readOnly || !mime || !(event.possibleActions() & Qt::CopyAction))
+        return DropKind::Refused;
+    QStringList files;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    if (files.size() == 1) {
+        if (file)
+            *file = files.constFirst();
+        return DropKind::File;
+    }
+    if (!files.isEmpty())
+        return DropKind::Refused; // which of them would be meant?
+    return mime->hasFormat(QString::fromLatin1(kBytesMimeType)) || mime->hasText() ? DropKind::Text
+                                                                                   : DropKind::Refused;
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (dropKindOf(*event) == DropKind::Refused) {
+        event->ignore();
+        return;
+    }
+    // Always a copy: a move would have the source delete what it gave.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    QString file;
+    const DropKind kind = dropKindOf(*event, &file);
+    if (kind == DropKind::Refused) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (kind == DropKind::File) {
+        emit fileDropped(file);
+        return;
+    }
+    quietly([&] {
+        m_model.setCaret(positionAt(event->position().toPoint()));
+        insertFromMime(event->mimeData());
+        caretMoved();
     });
 }

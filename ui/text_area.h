@@ -71,6 +71,8 @@ public:
 
 signals:
     void textChanged(); // once per change of content
+    // One local file was dropped onto the area; the area itself leaves its text alone.
+    void fileDropped(const QString &path);
 
 protected:
     bool event(QEvent *event) override;
@@ -89,6 +91,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    // Drops: one local file is handed on (fileDropped); text is inserted where it is dropped, as
+    // a paste inserts it. Several files, or anything onto a read-only area, are refused.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // x positions every kCheckpointStride bytes along one long line, filled lazily from its start.
@@ -135,6 +142,8 @@ private:
     void runGuarded(const std::function<void()> &action);
     void quietly(const std::function<void()> &action) const noexcept;
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;
+    enum class DropKind { Refused, File, Text };
+    DropKind dropKindOf(const QDropEvent &event, QString *file = nullptr) const;
 
     TextModel m_model;
     ByteMetrics m_metrics;

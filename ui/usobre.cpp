@@ -2,6 +2,7 @@
 
 #include "app/guard.h"
 #include "app/version.h"
+#include "app/window_manager.h"
 #include "ui/accessibility.h"
 #include "ui/bevel_panel.h"
 #include "ui/key_router.h"
@@ -25,8 +26,10 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     InstallAccessibleRoles();
     setFont(WindowFont());
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    // The title and a close box, nothing else: without CustomizeWindowHint Qt adds the window menu.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
+    new NormalStateKeeper(this);
 
     Panel1 = m_ui->Panel1;
     ProgramIcon = m_ui->ProgramIcon;
@@ -45,8 +48,7 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     const qreal scale = LayoutScale(font());
     ScaleChildGeometry(this, scale);
     ScaleChildGeometry(Panel1, scale);
-    m_clientSize = ScaledRect(QRect(0, 0, 298, 227), scale).size();
-    setFixedSize(m_clientSize);
+    setFixedSize(ScaledRect(QRect(0, 0, 298, 227), scale).size());
 
     Version->setText(QStringLiteral(VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
     Version->resize(Version->sizeHint());
@@ -93,34 +95,31 @@ void TfrmSobre::placeAtFirstShowing(QWidget *mainWindow)
     if (m_placed)
         return;
     m_placed = true;
-    // The outer size is the client area plus the frame the desktop puts around it; the main
-    // window's own frame tells how large that is before this box has ever been mapped.
-    QSize frame(0, 0);
-    if (mainWindow)
-        frame = mainWindow->frameGeometry().size() - mainWindow->geometry().size();
-    const QSize outer = m_clientSize + frame;
     QScreen *primary = QGuiApplication::primaryScreen();
     QScreen *screen = primary;
     if (mainWindow && mainWindow->screen() && mainWindow->screen() != primary)
         screen = mainWindow->screen();
     const QRect area = screen->geometry();
-    int left = (area.width() - outer.width()) / 2;
-    int top = (area.height() - outer.height()) / 2;
-    if (screen == primary) {
-        left = std::max(0, left);
-        top = std::max(0, top);
-    }
-    move(area.left() + left, area.top() + top);
+    const bool onPrimary = screen == primary;
+    // The outer size is the client area plus this box's own frame.
+    PlaceFrame(*this, [area, onPrimary](QSize outer) {
+        int left = (area.width() - outer.width()) / 2;
+        int top = (area.height() - outer.height()) / 2;
+        if (onPrimary) {
+            left = std::max(0, left);
+            top = std::max(0, top);
+        }
+        return QPoint(area.left() + left, area.top() + top);
+    });
 }
 
 void TfrmSobre::showModalFor(QWidget *mainWindow)
 {
+    winId();
+    if (mainWindow && windowHandle())
+        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    ShowNoIcon(*this);
     placeAtFirstShowing(mainWindow);
-    if (mainWindow) {
-        winId();
-        if (windowHandle())
-            windowHandle()->setTransientParent(mainWindow->windowHandle());
-    }
     QPointer<QWidget> focusBefore = QApplication::focusWidget();
     exec();
     // The main window becomes active again with the focus where it was; not every platform hands

@@ -43,6 +43,5 @@ private:
     void placeAtFirstShowing(QWidget *mainWindow);
 
     std::unique_ptr<Ui::TfrmSobre> m_ui;
-    QSize m_clientSize;
     bool m_placed = false;
 };

@@ -2,7 +2,9 @@
 
 #include "app/guard.h"
 #include "app/message_boxes.h"
+#include "app/shutdown.h"
 #include "app/version.h"
+#include "app/window_manager.h"
 #include "cipher/shift_cipher.h"
 #include "core/windows1252.h"
 #include "ui/accessibility.h"
@@ -50,6 +52,10 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     setObjectName(QStringLiteral("frmVelumo"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
+    new NormalStateKeeper(this);
+    // A click on the window's background or on a passive control leaves the focus where it is;
+    // a scroll area would take it.
+    setFocusPolicy(Qt::NoFocus);
     setFont(WindowFont());
     m_scale = LayoutScale(font());
 
@@ -135,12 +141,21 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     // Moving the focus to a control partly outside the client area scrolls it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && now->parentWidget() == m_canvas)
-            ensureWidgetVisible(now, 0, 0);
+            scrollIntoView(*now);
     });
     for (StatusIndicator *indicator : {StatusDescriptografado, StatusCriptografado})
         connect(indicator, &StatusIndicator::visibilityChanged, this, &TfrmVelumo::updateExtent);
 
     connectHandlers();
+    // A file dropped onto a text area opens as the side's open button opens a confirmed file; the
+    // load runs from the event loop once the drop is over, so that its error box is not shown
+    // inside the drag and drop.
+    connect(
+        MemDescriptografar, &TextArea::fileDropped, this,
+        [this](const QString &path) { RunGuarded([&] { openPlainFile(path); }); }, Qt::QueuedConnection);
+    connect(
+        MemCriptografar, &TextArea::fileDropped, this,
+        [this](const QString &path) { RunGuarded([&] { openCipherFile(path); }); }, Qt::QueuedConnection);
     updateExtent();
     // The client area is the layout's extent: the whole layout shows without scroll bars.
     resize(layoutExtent());
@@ -198,6 +213,23 @@ void TfrmVelumo::updateExtent()
     m_canvas->resize(layoutExtent());
 }
 
+void TfrmVelumo::scrollIntoView(const QWidget &control)
+{
+    // The whole control, not only its caret as QScrollArea::ensureWidgetVisible has it for a text
+    // control; one larger than the client area shows its left or top edge at the client's edge.
+    const QRect area = control.geometry();
+    const auto scrollAxis = [](QScrollBar *bar, int start, int length, int view) {
+        int value = bar->value();
+        if (start < value || length > view)
+            value = start;
+        else if (start + length > value + view)
+            value = start + length - view;
+        bar->setValue(value);
+    };
+    scrollAxis(horizontalScrollBar(), area.left(), area.width(), viewport()->width());
+    scrollAxis(verticalScrollBar(), area.top(), area.height(), viewport()->height());
+}
+
 void TfrmVelumo::showAtStart()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -215,7 +247,7 @@ void TfrmVelumo::closeEvent(QCloseEvent *event)
 {
     // Closing the main window in any way ends the program at once; nothing is asked or saved.
     event->accept();
-    QCoreApplication::quit();
+    RequestQuit();
 }
 
 void TfrmVelumo::FormCreate()
@@ -295,14 +327,15 @@ void TfrmVelumo::btnDescriptografarClick()
 
 namespace {
 
-// The side's indicator is shown also after a cancelled dialog, never after a failed load (the
-// failure leaves before it).
-void runOpenAction(QWidget *window, FileDialog &dialog, TextArea &area, StatusIndicator &indicator,
-                   LineBreaks lineBreaks)
+// The side's indicator is shown also after a cancelled dialog; a confirmed one opens the file
+// through the side's open function, which shows it after the load.
+void runOpenAction(TfrmVelumo *window, FileDialog &dialog, void (TfrmVelumo::*open)(const QString &),
+                   StatusIndicator &indicator)
 {
     if (dialog.Execute(window) && !dialog.FileName.isEmpty())
-        LoadTextFile(area, dialog.FileName, lineBreaks);
-    indicator.show();
+        (window->*open)(dialog.FileName);
+    else
+        indicator.show();
 }
 
 void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
@@ -313,9 +346,23 @@ void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
 
 } // namespace
 
+void TfrmVelumo::openPlainFile(const QString &path)
+{
+    // A failed load leaves before the indicator is shown.
+    LoadTextFile(*MemDescriptografar, path);
+    StatusDescriptografado->show();
+}
+
+void TfrmVelumo::openCipherFile(const QString &path)
+{
+    // A cipher file is taken byte for byte, so that every key deciphers it back to the text.
+    LoadTextFile(*MemCriptografar, path, LineBreaks::Keep);
+    StatusCriptografado->show();
+}
+
 void TfrmVelumo::btnLoadFileDClick()
 {
-    runOpenAction(this, OpenDialog1, *MemDescriptografar, *StatusDescriptografado, LineBreaks::Normalise);
+    runOpenAction(this, OpenDialog1, &TfrmVelumo::openPlainFile, *StatusDescriptografado);
 }
 
 void TfrmVelumo::btnSaveFileDClick()
@@ -325,8 +372,7 @@ void TfrmVelumo::btnSaveFileDClick()
 
 void TfrmVelumo::btnAbrirArquivoCClick()
 {
-    // A cipher file is taken byte for byte, so that every key deciphers it back to the text.
-    runOpenAction(this, OpenDialog2, *MemCriptografar, *StatusCriptografado, LineBreaks::Keep);
+    runOpenAction(this, OpenDialog2, &TfrmVelumo::openCipherFile, *StatusCriptografado);
 }
 
 void TfrmVelumo::btnSalvarArquivoCClick()

@@ -78,11 +78,17 @@ public:
     void btnLimparDescriptografarClick();
     void btnLimparCriptografarClick();
 
+    // What each side's open button does with a confirmed file, and a file dropped onto the side's
+    // text area: load it into the area, then show the side's indicator. Failures propagate.
+    void openPlainFile(const QString &path);
+    void openCipherFile(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void updateExtent();
+    void scrollIntoView(const QWidget &control);
     void connectHandlers();
 
     std::unique_ptr<Ui::TfrmVelumo> m_ui;

@@ -197,6 +197,9 @@ enum class Shape {
     WrappedAtHalfTheScreen,
     WordWiderThanHalfTheScreen,
     WordWiderThanTheScreen,
+    // Two words that need two lines at the wrap width but share one at the width of the long word
+    // after them: a box measured at the wrap width would be a line too tall.
+    ShortWordsBeforeAWiderWord,
 };
 
 struct LayoutRow
@@ -237,6 +240,9 @@ protected:
             return "A " + wordOfWidth(halfScreen * 3 / 2) + " b";
         case Shape::WordWiderThanTheScreen:
             return wordOfWidth(screen.width() + 100);
+        case Shape::ShortWordsBeforeAWiderWord:
+            return wordOfWidth(halfScreen / 2) + " " + wordOfWidth(halfScreen / 2) + " "
+                + wordOfWidth(halfScreen * 3 / 2);
         }
         return {};
     }
@@ -269,13 +275,19 @@ TEST_P(NoticeBoxLayout, FollowsTheFontAndTheScreen)
               QSize(std::max(nearest(w, 25, 2), metrics.horizontalAdvance("OK") + 8), nearest(h, 7, 4)));
     EXPECT_LE(std::abs(button.left() - (box.width() - button.right() - 1)), 1) << "OK is not centred";
     EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "the box can be resized";
+    // The label is as tall as the lines it draws at its own width, and no taller.
+    const QRect drawn =
+        metrics.boundingRect(QRect(0, 0, label.width(), 100000),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(text));
+    EXPECT_EQ(label.height(), std::max(drawn.height(), h));
     // The whole text fits the label: each word of it is no wider than the label.
     for (const QString &word : QString::fromStdString(text).split(' '))
         EXPECT_LE(metrics.horizontalAdvance(word), label.width()) << word.toStdString();
-    // Centred on the primary screen, never above or left of it.
-    EXPECT_EQ(box.pos(),
-              QPoint(std::max(0, (screen.width() - box.width()) / 2),
-                     std::max(0, (screen.height() - box.height()) / 2)));
+    // Its frame centred on the primary screen, never above or left of it.
+    const QRect frame = box.frameGeometry();
+    EXPECT_EQ(frame.topLeft(),
+              QPoint(std::max(0, (screen.width() - frame.width()) / 2),
+                     std::max(0, (screen.height() - frame.height()) / 2)));
 
     switch (GetParam().shape) {
     case Shape::ButtonSetsTheWidth:
@@ -291,6 +303,9 @@ TEST_P(NoticeBoxLayout, FollowsTheFontAndTheScreen)
         EXPECT_GT(box.width(), halfScreen);
         EXPECT_GT(label.height(), 2 * h) << "the long word was not put on a line of its own";
         break;
+    case Shape::ShortWordsBeforeAWiderWord:
+        EXPECT_EQ(label.height(), 2 * h) << "the short words share a line, the wide word has its own";
+        break;
     case Shape::WordWiderThanTheScreen:
         EXPECT_TRUE(oneLine) << "the word was broken";
         EXPECT_GT(box.width(), screen.width());
@@ -304,6 +319,7 @@ const LayoutRow kLayoutRows[] = {
     {"LongText", Shape::WrappedAtHalfTheScreen},
     {"WordWiderThanHalfTheScreen", Shape::WordWiderThanHalfTheScreen},
     {"WordWiderThanTheScreen", Shape::WordWiderThanTheScreen},
+    {"ShortWordsBeforeAWiderWord", Shape::ShortWordsBeforeAWiderWord},
 };
 INSTANTIATE_TEST_SUITE_P(Texts, NoticeBoxLayout, testing::ValuesIn(kLayoutRows),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -1,10 +1,13 @@
 #include "app/message_boxes.h"
+#include "app/shutdown.h"
 #include "app/startup.h"
 #include "ui/picture_button.h"
 #include "ui/text_area.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,5 +69,89 @@ TEST(Startup, EnterInTheKeyFieldOpensTheAboutBoxAndTheFocusComesBack)
     EXPECT_TRUE(aboutWasModal);
     EXPECT_EQ(focusAfterAbout, keyField);
 }
+
+// What opens a box inside the program, and what then ends the program from inside the box's loop.
+struct EndRow
+{
+    const char *name;
+    std::function<void(TfrmVelumo &)> openBox; // returns once the box has closed
+    std::function<void(TfrmVelumo &)> end;
+};
+
+void PrintTo(const EndRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const EndRow kEndRows[] = {
+    {"AboutBoxThenClosingTheMainWindow", [](TfrmVelumo &main) { main.btnSobreClick(); },
+     [](TfrmVelumo &main) {
+         main.close();
+     }},
+    {"NoticeThenRequestQuit", [](TfrmVelumo &) { ShowNotice("Por Favor Insira a Chave!!!"); },
+     [](TfrmVelumo &) {
+         RequestQuit();
+     }},
+    {"ErrorBoxThenSigterm", [](TfrmVelumo &) { ShowFailure("Stream write error"); },
+     [](TfrmVelumo &) {
+         std::raise(SIGTERM);
+     }},
+    {"AboutBoxThenSighup", [](TfrmVelumo &main) { main.btnSobreClick(); },
+     [](TfrmVelumo &) {
+         std::raise(SIGHUP);
+     }},
+    {"NoticeThenSigint", [](TfrmVelumo &) { ShowNotice("Maior que 1!!!"); },
+     [](TfrmVelumo &) {
+         std::raise(SIGINT);
+     }},
+    {"NoBoxSigterm", nullptr,
+     [](TfrmVelumo &) {
+         std::raise(SIGTERM);
+     }},
+};
+
+class EndingTheProgram : public testing::TestWithParam<EndRow>
+{
+};
+
+TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsWithZeroAboutBoxFirst)
+{
+    const EndRow &row = GetParam();
+    ClearMessageBoxHooks();
+    bool boxWasOpen = false;
+    bool boxStillOpenAtEnd = true;
+    bool endedBySafety = false;
+    std::string destroyed;
+    const int code = RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
+        QObject::connect(&about, &QObject::destroyed, [&] { destroyed += "about,"; });
+        QObject::connect(&main, &QObject::destroyed, [&] { destroyed += "main,"; });
+        // Should the program not end, this does, so that the test fails instead of hanging.
+        QTimer::singleShot(10000, qApp, [&] {
+            endedBySafety = true;
+            QCoreApplication::exit(1);
+        });
+        QTimer::singleShot(0, &main, [&] {
+            // Runs inside the box's own loop once it is open.
+            QTimer::singleShot(0, &main, [&] {
+                boxWasOpen = !row.openBox || QApplication::activeModalWidget() != nullptr;
+                row.end(main);
+            });
+            if (row.openBox) {
+                row.openBox(main);
+                boxStillOpenAtEnd = QApplication::activeModalWidget() != nullptr;
+            } else {
+                boxStillOpenAtEnd = false;
+            }
+        });
+    });
+    EXPECT_FALSE(endedBySafety) << "the program did not end";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(boxWasOpen);
+    EXPECT_FALSE(boxStillOpenAtEnd) << "the box was left open";
+    EXPECT_EQ(destroyed, "about,main,");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndingTheProgram, testing::ValuesIn(kEndRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

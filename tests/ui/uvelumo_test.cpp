@@ -343,16 +343,152 @@ TEST_P(MainWindowScrolling, ScrollBarsShowOnlyWhenTheClientIsSmallerThanTheLayou
 INSTANTIATE_TEST_SUITE_P(Table, MainWindowScrolling, testing::ValuesIn(kScrollRows),
                          [](const testing::TestParamInfo<ScrollRow> &info) { return info.param.name; });
 
-TEST_F(MainWindowTest, FocusOnAPartlyHiddenControlScrollsItIntoView)
+struct IntoViewRow
+{
+    const char *name;
+    const char *from; // focused first, so that the view starts elsewhere
+    const char *to;
+};
+
+void PrintTo(const IntoViewRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const IntoViewRow kIntoViewRows[] = {
+    {"ButtonAtTheFarRight", "MemDescriptografar", "btnSalvarArquivoC"},
+    // A text area reports its caret to Qt's own scrolling, which then shows the caret alone.
+    {"CipherAreaFromTheLeft", "MemDescriptografar", "MemCriptografar"},
+    {"PlainAreaFromTheRight", "btnSalvarArquivoC", "MemDescriptografar"},
+    {"KeyFieldFromTheTop", "btnSobre", "edtChave"},
+};
+
+class MainWindowIntoView : public MainWindowTest, public testing::WithParamInterface<IntoViewRow>
+{
+};
+
+TEST_P(MainWindowIntoView, FocusOnAPartlyHiddenControlScrollsAllOfItIntoView)
 {
     window->resize(300, 200);
     QCoreApplication::processEvents();
-    control("btnSalvarArquivoC")->setFocus(Qt::TabFocusReason);
+    control(GetParam().from)->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
-    EXPECT_GT(window->horizontalScrollBar()->value(), 0);
-    const QRect onViewport(control("btnSalvarArquivoC")->mapTo(window->viewport(), QPoint(0, 0)),
-                           control("btnSalvarArquivoC")->size());
-    EXPECT_TRUE(window->viewport()->rect().contains(onViewport));
+    QWidget *target = control(GetParam().to);
+    target->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+
+    const QRect view = window->viewport()->rect();
+    const QRect onViewport(target->mapTo(window->viewport(), QPoint(0, 0)), target->size());
+    // Wholly inside on each axis; one larger than the view shows its left or top edge at the edge.
+    if (onViewport.width() <= view.width()) {
+        EXPECT_GE(onViewport.left(), 0);
+        EXPECT_LE(onViewport.right(), view.right());
+    } else {
+        EXPECT_EQ(onViewport.left(), 0);
+    }
+    if (onViewport.height() <= view.height()) {
+        EXPECT_GE(onViewport.top(), 0);
+        EXPECT_LE(onViewport.bottom(), view.bottom());
+    } else {
+        EXPECT_EQ(onViewport.top(), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowIntoView, testing::ValuesIn(kIntoViewRows),
+                         [](const testing::TestParamInfo<IntoViewRow> &info) { return info.param.name; });
+
+struct PassiveRow
+{
+    const char *name;
+    const char *control; // clicked in its middle; empty for the window's own background
+    bool showIndicators;
+};
+
+void PrintTo(const PassiveRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const PassiveRow kPassiveRows[] = {
+    {"WindowBackground", "", false},
+    {"Label", "lblChave", false},
+    {"KeyPicture", "imgChave", false},
+    {"ShownClosedPadlock", "StatusCriptografado", true},
+    {"ShownOpenPadlock", "StatusDescriptografado", true},
+};
+
+class MainWindowPassiveClick : public MainWindowTest, public testing::WithParamInterface<PassiveRow>
+{
+};
+
+TEST_P(MainWindowPassiveClick, LeavesTheFocusWhereItWas)
+{
+    if (GetParam().showIndicators) {
+        control("StatusCriptografado")->show();
+        control("StatusDescriptografado")->show();
+    }
+    QWidget *keyField = control("edtChave");
+    keyField->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), keyField);
+
+    // Through the window, as the desktop delivers a click: a passive control may let it through.
+    const QWidget *target = *GetParam().control ? control(GetParam().control) : nullptr;
+    // Between the "Sobre" button and the cipher area's indicator nothing is drawn.
+    const QPoint at = target ? target->mapTo(window.get(), target->rect().center()) : QPoint(300, 95);
+    if (!target) {
+        ASSERT_EQ(window->childAt(at)->objectName(), QStringLiteral("canvas"));
+    }
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(QApplication::focusWidget(), keyField)
+        << "focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("nothing"));
+    EXPECT_EQ(clicked(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowPassiveClick, testing::ValuesIn(kPassiveRows),
+                         [](const testing::TestParamInfo<PassiveRow> &info) { return info.param.name; });
+
+struct RefusedStateRow
+{
+    const char *name;
+    Qt::WindowState state;
+};
+
+void PrintTo(const RefusedStateRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const RefusedStateRow kRefusedStates[] = {
+    {"Maximised", Qt::WindowMaximized},
+    {"FullScreen", Qt::WindowFullScreen},
+};
+
+class MainWindowRefusedState : public MainWindowTest, public testing::WithParamInterface<RefusedStateRow>
+{
+};
+
+TEST_P(MainWindowRefusedState, IsLeftAtOnceForTheGeometryBefore)
+{
+    window->setGeometry(QRect(window->geometry().topLeft() + QPoint(7, 5), QSize(500, 300)));
+    QCoreApplication::processEvents();
+    const QRect before = window->geometry();
+
+    // As a window manager that ignores the missing maximise box puts it.
+    window->setWindowState(GetParam().state);
+    ASSERT_TRUE(window->windowState() & GetParam().state);
+    for (int i = 0; i < 50 && (window->windowState() & GetParam().state); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(window->windowState() & GetParam().state);
+    EXPECT_EQ(window->geometry(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowRefusedState, testing::ValuesIn(kRefusedStates),
+                         [](const testing::TestParamInfo<RefusedStateRow> &info) { return info.param.name; });
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ui/pictures.h"
 #include "ui/status_indicator.h"
 
+#include <set>
+
 #include <QImage>
 #include <QTest>
 
@@ -27,7 +29,23 @@ const FaceRow kFaceRows[] = {
     {"PictureLeft", "Abrir Arquivo", false, {91, 33}},
     {"PictureRight", "Criptografar", true, {97, 25}},
     {"ShortCaptionWideButton", "Sair", false, {81, 33}},
+    // The widest caption of the window on its 97-pixel button.
+    {"WidestCaption", "Descriptografar", false, {97, 25}},
 };
+
+// The button as painted, with or without its caption and picture.
+QImage paintedButton(const FaceRow &row, bool withFace)
+{
+    PictureButton button;
+    button.setFont(WindowFont());
+    if (withFace) {
+        button.setText(QString::fromLatin1(row.caption));
+        button.setPicture(QStringLiteral(":/pictures/decipher.xpm"));
+        button.setPictureRight(row.pictureRight);
+    }
+    button.resize(row.size);
+    return button.grab().toImage();
+}
 
 class PictureButtonFace : public testing::TestWithParam<FaceRow>
 {
@@ -51,6 +69,9 @@ TEST_P(PictureButtonFace, PictureAndCaptionAreOneCentredGroupFourPixelsApart)
     const int leftMargin = first.left();
     const int rightMargin = row.size.width() - (second.right() + 1);
     EXPECT_LE(std::abs(leftMargin - rightMargin), 1);
+    // The group leaves the bevel (outline and the light line inside it) free on both sides.
+    EXPECT_GE(leftMargin, 2);
+    EXPECT_GE(rightMargin, 2);
     EXPECT_LE(std::abs(face.picture.center().y() - button.rect().center().y()), 1);
     EXPECT_LE(std::abs(face.caption.center().y() - button.rect().center().y()), 1);
 
@@ -59,6 +80,22 @@ TEST_P(PictureButtonFace, PictureAndCaptionAreOneCentredGroupFourPixelsApart)
     const PictureButton::FaceLayout down = button.faceLayout();
     EXPECT_EQ(down.picture, face.picture.translated(1, 1));
     EXPECT_EQ(down.caption, face.caption.translated(1, 1));
+}
+
+TEST_P(PictureButtonFace, PaintsNothingOverTheBevel)
+{
+    const QImage bare = paintedButton(GetParam(), false);
+    const QImage face = paintedButton(GetParam(), true);
+    ASSERT_EQ(bare.size(), face.size());
+    const int w = face.width();
+    std::set<int> covered; // bevel columns that picture or caption painted over
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x : {0, 1, w - 2, w - 1}) {
+            if (face.pixel(x, y) != bare.pixel(x, y))
+                covered.insert(x);
+        }
+    }
+    EXPECT_TRUE(covered.empty()) << "first covered column " << *covered.begin();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PictureButtonFace, testing::ValuesIn(kFaceRows),

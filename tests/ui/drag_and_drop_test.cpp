@@ -1,0 +1,176 @@
+// Dropping files and text onto the main window's text areas, through the drop events Qt delivers.
+#include "tests/ui/main_window_fixture.h"
+#include "ui/file_dialog.h"
+#include "ui/status_indicator.h"
+#include "ui/text_area.h"
+#include "ui/uvelumo.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DropSide
+{
+    const char *name;
+    const char *area;
+    const char *indicator;
+    const char *otherIndicator;
+    const char *openButton;
+    const char *clearButton;
+};
+
+void PrintTo(const DropSide &side, std::ostream *out)
+{
+    *out << side.name;
+}
+
+const DropSide kSides[] = {
+    {"Plain", "MemDescriptografar", "StatusDescriptografado", "StatusCriptografado", "btnLoadFileD",
+     "btnLimparDescriptografar"},
+    {"Cipher", "MemCriptografar", "StatusCriptografado", "StatusDescriptografado", "btnAbrirArquivoC",
+     "btnLimparCriptografar"},
+};
+
+class Dropping : public MainWindowFixture, public testing::WithParamInterface<DropSide>
+{
+protected:
+    TextArea *area() const { return control<TextArea>(GetParam().area); }
+
+    QString fileWith(const char *name, const std::string &bytes) const
+    {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    // Enters, moves and drops `mime` at `at` (viewport coordinates) as a drag from another program
+    // does; returns whether the area took the drop. Queued work (the load) runs before it returns.
+    bool drop(QMimeData *mime, QPoint at = QPoint(5, 5),
+              Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+    {
+        const std::unique_ptr<QMimeData> owned(mime);
+        // The widget Qt hands a drag to: the one under the pointer, or its nearest ancestor, that
+        // accepts drops.
+        QWidget *target = window->childAt(area()->viewport()->mapTo(window.get(), at));
+        while (target && !target->acceptDrops() && !target->isWindow())
+            target = target->parentWidget();
+        if (!target || !target->acceptDrops())
+            return false;
+        QDragEnterEvent enter(at, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction) << "a drop must never move what the source gave";
+        QDropEvent dropped(at, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        QCoreApplication::processEvents();
+        return dropped.isAccepted();
+    }
+
+    static QMimeData *files(const QStringList &paths)
+    {
+        auto *mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime->setUrls(urls);
+        // File managers add the paths as text too; the file must win over it.
+        mime->setText(paths.join(QLatin1Char('\n')));
+        return mime;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_P(Dropping, AFileLoadsAsTheOpenButtonLoadsItAndShowsTheSidesIndicator)
+{
+    // Lone line breaks and a high byte: whatever rules the side loads by, they show here.
+    const QString path = fileWith("a.txt", "one\ntwo\rthree\r\n\xE7");
+    area()->setText("old");
+    ASSERT_TRUE(drop(files({path})));
+    const std::string dropped = area()->text();
+    EXPECT_NE(dropped, "old");
+    EXPECT_TRUE(control(GetParam().indicator)->isVisible());
+    EXPECT_TRUE(control(GetParam().otherIndicator)->isHidden());
+    EXPECT_TRUE(failures.empty());
+
+    // The side's open button, its dialog confirmed with the same file, gives the same text.
+    press(GetParam().clearButton);
+    FileDialog::setTestAnswer([&](const FileDialog &) { return std::optional<QString>(path); });
+    press(GetParam().openButton);
+    FileDialog::setTestAnswer({});
+    EXPECT_EQ(area()->text(), dropped);
+}
+
+TEST_P(Dropping, AFileThatCannotBeOpenedGoesToTheErrorBoxAndShowsNoIndicator)
+{
+    area()->setText("kept");
+    const QString missing = folder.filePath(QStringLiteral("missing.txt"));
+    ASSERT_TRUE(drop(files({missing})));
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures.front().rfind("Cannot open file \"", 0), 0U) << failures.front();
+    EXPECT_EQ(area()->text(), "kept");
+    EXPECT_TRUE(control(GetParam().indicator)->isHidden());
+}
+
+TEST_P(Dropping, SeveralFilesAreRefused)
+{
+    area()->setText("kept");
+    EXPECT_FALSE(drop(files({fileWith("a.txt", "a"), fileWith("b.txt", "b")})));
+    EXPECT_EQ(area()->text(), "kept");
+    EXPECT_TRUE(control(GetParam().indicator)->isHidden());
+}
+
+TEST_P(Dropping, TextIsInsertedWhereItIsDroppedAsAPasteInsertsIt)
+{
+    area()->setText("ab");
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("x\ny\u00e7")); // a line break and a letter beyond ASCII
+    // Between "a" and "b": the caret goes to the drop point first.
+    const QRect b = area()->characterRect(1);
+    ASSERT_TRUE(drop(mime, QPoint(b.left() + 1, b.center().y())));
+    EXPECT_EQ(area()->text(),
+              "ax\r\ny\xE7"
+              "b");
+    EXPECT_TRUE(control(GetParam().indicator)->isHidden()) << "text is not a file";
+}
+
+TEST_P(Dropping, NothingIsTakenFromADragThatOffersNoCopy)
+{
+    area()->setText("kept");
+    auto *mime = new QMimeData;
+    mime->setText(QStringLiteral("moved"));
+    EXPECT_FALSE(drop(mime, QPoint(5, 5), Qt::MoveAction));
+    EXPECT_EQ(area()->text(), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, Dropping, testing::ValuesIn(kSides),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DroppingOnAReadOnlyArea, IsRefused)
+{
+    TextArea area;
+    area.setReadOnly(true);
+    area.resize(100, 100);
+    QMimeData mime;
+    mime.setText(QStringLiteral("x"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+} // namespace
