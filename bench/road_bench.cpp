@@ -2,12 +2,17 @@
 // plain area, encipher it, save the cipher text, open that file on the cipher side and decipher
 // it. Each step runs through its button's handler, the file dialogs answered by the test hook, and
 // includes the repaint that follows. Beside each step, the same bytes moved with plain system
-// calls in the same run: read(2) into a fresh buffer, a shift loop, write(2) with the fdatasync
-// that the save also does. bench/run prints the ratios.
+// calls in the same run: read(2) into a fresh buffer, a hand-vectorised in-place shift, write(2)
+// with the fdatasync that the save also does. Then a keystroke in the plain area after opening a
+// 1 KiB, the 100 MiB and a 1 GiB file, and how long opening the 1 GiB file keeps the window busy;
+// the 1 GiB file needs a gigabyte of disk and some seconds, and is left out when the environment
+// sets VELUMO_BENCH_SKIP_1GIB. bench/run prints the ratios.
 //
-// `--peak-memory` runs the road once in a fresh process instead and prints the peak resident set
-// (getrusage ru_maxrss) and the resident set before the road, with the file's size, as JSON.
+// `--peak-memory` runs the road once in a fresh process instead and prints, with the file's size,
+// the resident set before the road and after opening and enciphering, and the peak resident set
+// of the whole road (getrusage ru_maxrss), as JSON.
 #include "app/message_boxes.h"
+#include "bench/hand_vectorised_add.h"
 #include "ui/file_dialog.h"
 #include "ui/picture_button.h"
 #include "ui/text_area.h"
@@ -28,6 +33,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -35,8 +41,10 @@
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kMiB = 1024 * kKiB;
 constexpr std::size_t kFileSize = 100 * kMiB;
+constexpr std::size_t kBigFileSize = 1024 * kMiB;
 // Key 7 keeps every byte of the text below clear of 0, CR and LF, so the saved cipher text opens
 // again byte for byte and both areas hold the full 100 MiB.
 constexpr int kKey = 7;
@@ -47,6 +55,10 @@ struct Road
     QString plainPath;
     QString cipherPath;
     QString barePath;
+    QString smallPath; // 1 KiB, for the keystroke beside the large files
+    QString bigPath; // 1 GiB, or empty when left out
+    QString nextPlainOpen; // the file the plain side's open dialog answers with; plainPath if empty
+    QString plainHolds; // the file a keystroke benchmark last opened into the plain area
     std::unique_ptr<TfrmVelumo> window;
     std::string failure; // the first failure any step showed
 };
@@ -54,31 +66,42 @@ struct Road
 Road *road = nullptr;
 
 // 80 printable columns and CR LF per line, the letters varied so that nothing repeats in step
-// with the line length.
-void writeTextFile(const QString &path)
+// with the line length. Written in pieces, so that a large file never sits whole in memory here.
+void writeTextFile(const QString &path, std::size_t size)
 {
-    std::string text;
-    text.reserve(kFileSize);
-    unsigned seed = 12345;
-    while (text.size() < kFileSize) {
-        for (int column = 0; column < 80 && text.size() < kFileSize; ++column) {
-            seed = seed * 1103515245u + 12345u;
-            text.push_back(static_cast<char>(' ' + (seed >> 16) % 95));
-        }
-        if (text.size() + 2 <= kFileSize)
-            text += "\r\n";
-        else
-            text.resize(kFileSize, 'x');
-    }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
+    std::string piece;
+    std::size_t written = 0;
+    unsigned seed = 12345;
+    const auto flush = [&] {
+        if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        written += piece.size();
+        piece.clear();
+    };
+    while (written + piece.size() < size) {
+        for (int column = 0; column < 80 && written + piece.size() < size; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            piece.push_back(static_cast<char>(' ' + (seed >> 16) % 95));
+        }
+        const std::size_t left = size - written - piece.size();
+        if (left >= 2)
+            piece += "\r\n";
+        else
+            piece.append(left, 'x');
+        if (piece.size() >= 16 * kMiB)
+            flush();
+    }
+    flush();
 }
 
-void setUpRoad()
+void setUpRoad(bool withBigFile)
 {
     road = new Road;
     if (!road->folder.isValid()) {
@@ -88,7 +111,13 @@ void setUpRoad()
     road->plainPath = road->folder.filePath(QStringLiteral("plain.txt"));
     road->cipherPath = road->folder.filePath(QStringLiteral("cipher.vlm"));
     road->barePath = road->folder.filePath(QStringLiteral("bare.out"));
-    writeTextFile(road->plainPath);
+    road->smallPath = road->folder.filePath(QStringLiteral("small.txt"));
+    writeTextFile(road->plainPath, kFileSize);
+    writeTextFile(road->smallPath, kKiB);
+    if (withBigFile) {
+        road->bigPath = road->folder.filePath(QStringLiteral("big.txt"));
+        writeTextFile(road->bigPath, kBigFileSize);
+    }
 
     SetMessageBoxHooks({[](const std::string &, const std::string &text) {
                             if (road->failure.empty())
@@ -100,6 +129,8 @@ void setUpRoad()
                         }});
     // Each dialog is confirmed on the road's file for its side.
     FileDialog::setTestAnswer([](const FileDialog &dialog) -> std::optional<QString> {
+        if (&dialog == &road->window->OpenDialog1 && !road->nextPlainOpen.isEmpty())
+            return road->nextPlainOpen;
         const bool plainSide = &dialog == &road->window->OpenDialog1 || &dialog == &road->window->SaveDialog1;
         return plainSide ? road->plainPath : road->cipherPath;
     });
@@ -249,9 +280,7 @@ void BM_Bare_Shift(benchmark::State &state)
     std::size_t size = 0;
     std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
     for (auto _ : state) {
-        auto *bytes = reinterpret_cast<unsigned char *>(buffer.get());
-        for (std::size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<unsigned char>(bytes[i] + kKey);
+        hand::VectorisedAddInPlace(buffer.get(), size, kKey);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
@@ -297,6 +326,55 @@ void BM_Bare_Write(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
+// ---- a keystroke beside the file's size, and the 1 GiB open ----
+
+// Opens a file into the plain area through its button, as a user would.
+void openPlain(const QString &path)
+{
+    road->nextPlainOpen = path;
+    press(road->window->btnLoadFileD);
+    road->nextPlainOpen.clear();
+}
+
+// One character typed at the start of the plain area, and the repaint it causes.
+void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size)
+{
+    TextArea *area = road->window->MemDescriptografar;
+    if (road->plainHolds != *path) {
+        clear(area);
+        openPlain(*path);
+        road->plainHolds = *path;
+    }
+    if (failed(state))
+        return;
+    if (area->model().size() < TextArea::Pos(size)) {
+        state.SkipWithError("the plain area does not hold the file");
+        return;
+    }
+    for (auto _ : state) {
+        area->setSelection(0, 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(area, &press);
+        area->viewport()->repaint();
+    }
+}
+
+// How long the window is busy from the press of the open button to the paint that shows the text.
+void BM_OpenBigPlain(benchmark::State &state)
+{
+    TextArea *area = road->window->MemDescriptografar;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear(area);
+        state.ResumeTiming();
+        openPlain(road->bigPath);
+    }
+    road->plainHolds = road->bigPath;
+    if (!failed(state) && area->model().size() != TextArea::Pos(kBigFileSize))
+        state.SkipWithError("the plain area does not hold the 1 GiB file");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBigFileSize));
+}
+
 // Each figure is a single 100 MiB pass; a few of them, the median reported by bench/run.
 void registerAll()
 {
@@ -317,6 +395,22 @@ void registerAll()
     add("Road/3_SaveCipher", BM_Road_3_SaveCipher);
     add("Road/4_OpenCipher", BM_Road_4_OpenCipher);
     add("Road/5_Decipher", BM_Road_5_Decipher);
+    const auto keystroke = [](const char *name, const QString *path, std::size_t size) {
+        benchmark::RegisterBenchmark(name, BM_Keystroke, path, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(5);
+    };
+    keystroke("Keystroke/1KiB", &road->smallPath, kKiB);
+    keystroke("Keystroke/100MiB", &road->plainPath, kFileSize);
+    if (!road->bigPath.isEmpty()) {
+        benchmark::RegisterBenchmark("Big/OpenPlain1GiB", BM_OpenBigPlain)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(3);
+        keystroke("Keystroke/1GiB", &road->bigPath, kBigFileSize);
+    }
 }
 
 std::size_t residentNow()
@@ -332,6 +426,7 @@ int measurePeakMemory()
     const std::size_t base = residentNow();
     press(road->window->btnLoadFileD);
     press(road->window->btnCriptografar);
+    const std::size_t enciphered = residentNow();
     press(road->window->btnSalvarArquivoC);
     clear(road->window->MemCriptografar);
     press(road->window->btnAbrirArquivoC);
@@ -343,8 +438,8 @@ int measurePeakMemory()
     const bool complete = road->failure.empty()
         && road->window->MemDescriptografar->text().size() == kFileSize
         && road->window->MemCriptografar->model().size() == TextArea::Pos(kFileSize);
-    std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"complete\": %s}\n", kFileSize, peak, base,
-                complete ? "true" : "false");
+    std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"enciphered\": %zu, \"complete\": %s}\n",
+                kFileSize, peak, base, enciphered, complete ? "true" : "false");
     return complete ? 0 : 1;
 }
 
@@ -355,11 +450,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    setUpRoad();
-    int result = 0;
     bool peakOnly = false;
     for (int i = 1; i < argc; ++i)
         peakOnly = peakOnly || std::strcmp(argv[i], "--peak-memory") == 0;
+    setUpRoad(!peakOnly && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
+    int result = 0;
     if (peakOnly) {
         result = measurePeakMemory();
     } else {

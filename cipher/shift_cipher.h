@@ -52,6 +52,7 @@ std::string ShiftForward(std::string text, int key);
 std::string ShiftBack(std::string text, int key);
 
 // The same shifts from `size` bytes at `source` into `size` bytes at `target`, for a caller that
-// owns the target's storage. The two ranges are either the same or do not overlap at all.
+// owns the target's storage. The two ranges are either the same or do not overlap at all. From
+// kByteAddStreamingFrom bytes on, separate target storage is written past the caches.
 void ShiftForwardInto(const char *source, char *target, std::size_t size, int key);
 void ShiftBackInto(const char *source, char *target, std::size_t size, int key);
