@@ -157,27 +157,36 @@ std::size_t LineIndex::lineOf(Pos pos) const
 
 void LineIndex::rebuild(const GapBuffer &buffer)
 {
-    std::vector<Pos> starts {0};
+    // Two passes over the text: the first counts the line breaks, so that the index is allocated
+    // once at its size, with no growth copies and no room unused.
     const auto [first, second] = buffer.pieces(0, buffer.size());
-    Pos base = 0;
-    char previous = 0;
-    for (std::string_view piece : {first, second}) {
-        const char *p = piece.data();
-        const char *end = p + piece.size();
-        if (previous == kCr && p != end && *p == kLf)
-            starts.push_back(base + 1);
-        while (p != end) {
-            p = static_cast<const char *>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
-            if (!p)
-                break;
-            if (p + 1 != end && p[1] == kLf)
-                starts.push_back(base + (p - piece.data()) + 2);
-            ++p;
+    auto eachStart = [&](auto &&found) {
+        Pos base = 0;
+        char previous = 0;
+        for (std::string_view piece : {first, second}) {
+            const char *p = piece.data();
+            const char *end = p + piece.size();
+            if (previous == kCr && p != end && *p == kLf)
+                found(base + 1);
+            while (p != end) {
+                p = static_cast<const char *>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
+                if (!p)
+                    break;
+                if (p + 1 != end && p[1] == kLf)
+                    found(base + (p - piece.data()) + 2);
+                ++p;
+            }
+            if (!piece.empty())
+                previous = piece.back();
+            base += static_cast<Pos>(piece.size());
         }
-        if (!piece.empty())
-            previous = piece.back();
-        base += static_cast<Pos>(piece.size());
-    }
+    };
+    std::size_t breaks = 0;
+    eachStart([&](Pos) { ++breaks; });
+    std::vector<Entry> starts;
+    starts.reserve(breaks + 1);
+    starts.push_back(0);
+    eachStart([&](Pos start) { starts.push_back(static_cast<Entry>(start)); });
     m_starts = std::move(starts);
     m_step = 0;
     m_delta = 0;
@@ -189,12 +198,13 @@ void LineIndex::moveStep(std::size_t line) noexcept
         m_step = line;
         return;
     }
+    const auto delta = static_cast<Entry>(m_delta);
     if (line < m_step) {
         for (std::size_t i = line + 1; i <= m_step && i < m_starts.size(); ++i)
-            m_starts[i] -= m_delta;
+            m_starts[i] -= delta;
     } else {
         for (std::size_t i = m_step + 1; i <= line && i < m_starts.size(); ++i)
-            m_starts[i] += m_delta;
+            m_starts[i] += delta;
     }
     m_step = line;
 }
@@ -225,7 +235,9 @@ LineIndex::Edit LineIndex::prepare(const GapBuffer &buffer, Pos from, Pos remove
     }
     const std::size_t growth =
         edit.added.size() - std::min(edit.added.size(), edit.lastGone - edit.firstGone);
-    m_starts.reserve(m_starts.size() + growth);
+    // Grown by an eighth at a time, so that new lines typed one by one do not each copy the index.
+    if (m_starts.size() + growth > m_starts.capacity())
+        m_starts.reserve(m_starts.size() + std::max(growth, m_starts.size() / 8 + 16));
     return edit;
 }
 
@@ -236,11 +248,11 @@ void LineIndex::apply(Edit &edit) noexcept
     const auto first = m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone);
     m_starts.erase(first, m_starts.begin() + static_cast<std::ptrdiff_t>(edit.lastGone));
     m_delta += edit.delta;
-    for (Pos &s : edit.added)
-        s -= m_delta;
     // Capacity was reserved by prepare, so this insert does not allocate.
-    m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone), edit.added.begin(),
-                    edit.added.end());
+    auto at = m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone),
+                              edit.added.size(), Entry(0));
+    for (Pos s : edit.added)
+        *at++ = static_cast<Entry>(s - m_delta);
     if (m_step >= m_starts.size())
         m_step = m_starts.size() - 1;
 }

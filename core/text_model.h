@@ -83,7 +83,10 @@ public:
     using Pos = GapBuffer::Pos;
 
     std::size_t count() const { return m_starts.size(); }
-    Pos start(std::size_t line) const { return m_starts[line] + (line > m_step ? m_delta : 0); }
+    Pos start(std::size_t line) const
+    {
+        return static_cast<Pos>(m_starts[line] + (line > m_step ? static_cast<Entry>(m_delta) : Entry(0)));
+    }
     // The line that holds position pos (a position right after a break belongs to the next line).
     std::size_t lineOf(Pos pos) const;
 
@@ -103,9 +106,15 @@ public:
     void apply(Edit &edit) noexcept;
 
 private:
+    // A start in 32 bits: a text holds fewer than 2^31 bytes. Entries after m_step are stored
+    // without m_delta; the arithmetic wraps modulo 2^32, so a stored value may look out of range
+    // while the start it gives with m_delta is right.
+    using Entry = std::uint32_t;
+    static_assert(kMaxTextBufferLength < (std::size_t(1) << 32));
+
     void moveStep(std::size_t line) noexcept;
 
-    std::vector<Pos> m_starts {0};
+    std::vector<Entry> m_starts {0};
     std::size_t m_step = 0;
     Pos m_delta = 0;
 };
