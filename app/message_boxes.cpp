@@ -137,12 +137,11 @@ std::string MessageBoxClipboardText(const std::string &title, const std::string 
     return block;
 }
 
-void SetMessageBoxHooks(MessageBoxHooks hooks_)
-{
-    hooks() = std::move(hooks_);
-}
+ScopedMessageBoxHooks::ScopedMessageBoxHooks(MessageBoxHooks hooks_)
+    : m_previous(std::exchange(hooks(), std::move(hooks_)))
+{}
 
-void ClearMessageBoxHooks()
+ScopedMessageBoxHooks::~ScopedMessageBoxHooks()
 {
-    hooks() = {};
+    hooks() = std::move(m_previous);
 }

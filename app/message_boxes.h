@@ -31,5 +31,17 @@ struct MessageBoxHooks
     std::function<void(const std::string &title, const std::string &text)> notice;
     std::function<void(const std::string &title, const std::string &text)> failure;
 };
-void SetMessageBoxHooks(MessageBoxHooks hooks);
-void ClearMessageBoxHooks();
+
+// Sets the hooks for as long as it lives and puts back the ones before it when it goes, so that no
+// test leaves its hooks to the next. Scopes nest; end them in reverse order of creation.
+class ScopedMessageBoxHooks
+{
+public:
+    explicit ScopedMessageBoxHooks(MessageBoxHooks hooks);
+    ~ScopedMessageBoxHooks();
+    ScopedMessageBoxHooks(const ScopedMessageBoxHooks &) = delete;
+    ScopedMessageBoxHooks &operator=(const ScopedMessageBoxHooks &) = delete;
+
+private:
+    MessageBoxHooks m_previous;
+};

@@ -59,8 +59,11 @@ struct Road
     QString bigPath; // 1 GiB, or empty when left out
     QString nextPlainOpen; // the file the plain side's open dialog answers with; plainPath if empty
     QString plainHolds; // the file a keystroke benchmark last opened into the plain area
-    std::unique_ptr<TfrmVelumo> window;
     std::string failure; // the first failure any step showed
+    // Boxes and dialogs are answered while the road is set up; the window goes before them.
+    std::optional<ScopedMessageBoxHooks> boxes;
+    std::optional<FileDialog::ScopedTestAnswer> dialogs;
+    std::unique_ptr<TfrmVelumo> window;
 };
 
 Road *road = nullptr;
@@ -101,6 +104,18 @@ void writeTextFile(const QString &path, std::size_t size)
     flush();
 }
 
+// The road window's control of that objectName.
+template<typename T>
+T *control(const char *name)
+{
+    T *widget = road->window->findChild<T *>(QLatin1String(name));
+    if (!widget) {
+        std::fprintf(stderr, "the main window has no %s\n", name);
+        std::exit(1);
+    }
+    return widget;
+}
+
 void setUpRoad(bool withBigFile)
 {
     road = new Road;
@@ -119,16 +134,16 @@ void setUpRoad(bool withBigFile)
         writeTextFile(road->bigPath, kBigFileSize);
     }
 
-    SetMessageBoxHooks({[](const std::string &, const std::string &text) {
-                            if (road->failure.empty())
-                                road->failure = "notice: " + text;
-                        },
-                        [](const std::string &, const std::string &text) {
-                            if (road->failure.empty())
-                                road->failure = text;
-                        }});
+    road->boxes.emplace(MessageBoxHooks {[](const std::string &, const std::string &text) {
+                                             if (road->failure.empty())
+                                                 road->failure = "notice: " + text;
+                                         },
+                                         [](const std::string &, const std::string &text) {
+                                             if (road->failure.empty())
+                                                 road->failure = text;
+                                         }});
     // Each dialog is confirmed on the road's file for its side.
-    FileDialog::setTestAnswer([](const FileDialog &dialog) -> std::optional<QString> {
+    road->dialogs.emplace([](const FileDialog &dialog) -> std::optional<QString> {
         if (&dialog == &road->window->OpenDialog1 && !road->nextPlainOpen.isEmpty())
             return road->nextPlainOpen;
         const bool plainSide = &dialog == &road->window->OpenDialog1 || &dialog == &road->window->SaveDialog1;
@@ -136,15 +151,12 @@ void setUpRoad(bool withBigFile)
     });
     road->window = std::make_unique<TfrmVelumo>();
     road->window->showAtStart();
-    road->window->edtChave->setText(QString::number(kKey));
+    control<QLineEdit>("edtChave")->setText(QString::number(kKey));
     QApplication::processEvents();
 }
 
 void tearDownRoad()
 {
-    road->window.reset();
-    FileDialog::setTestAnswer({});
-    ClearMessageBoxHooks();
     delete road;
     road = nullptr;
 }
@@ -176,24 +188,24 @@ void BM_Road_1_OpenPlain(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        clear(road->window->MemDescriptografar);
+        clear(control<TextArea>("MemDescriptografar"));
         state.ResumeTiming();
-        press(road->window->btnLoadFileD);
+        press(control<PictureButton>("btnLoadFileD"));
     }
-    if (!failed(state) && road->window->MemDescriptografar->text().size() != kFileSize)
+    if (!failed(state) && control<TextArea>("MemDescriptografar")->text().size() != kFileSize)
         state.SkipWithError("the plain area does not hold the file");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
 void BM_Road_2_Encipher(benchmark::State &state)
 {
-    if (road->window->MemDescriptografar->text().size() != kFileSize)
-        press(road->window->btnLoadFileD);
+    if (control<TextArea>("MemDescriptografar")->text().size() != kFileSize)
+        press(control<PictureButton>("btnLoadFileD"));
     for (auto _ : state) {
         state.PauseTiming();
-        clear(road->window->MemCriptografar);
+        clear(control<TextArea>("MemCriptografar"));
         state.ResumeTiming();
-        press(road->window->btnCriptografar);
+        press(control<PictureButton>("btnCriptografar"));
     }
     failed(state);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
@@ -201,10 +213,10 @@ void BM_Road_2_Encipher(benchmark::State &state)
 
 void BM_Road_3_SaveCipher(benchmark::State &state)
 {
-    if (road->window->MemCriptografar->model().size() != TextArea::Pos(kFileSize))
-        press(road->window->btnCriptografar);
+    if (control<TextArea>("MemCriptografar")->model().size() != TextArea::Pos(kFileSize))
+        press(control<PictureButton>("btnCriptografar"));
     for (auto _ : state)
-        press(road->window->btnSalvarArquivoC);
+        press(control<PictureButton>("btnSalvarArquivoC"));
     if (!failed(state) && QFileInfo(road->cipherPath).size() != qint64(kFileSize))
         state.SkipWithError("the cipher file does not hold the text");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
@@ -214,11 +226,11 @@ void BM_Road_4_OpenCipher(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        clear(road->window->MemCriptografar);
+        clear(control<TextArea>("MemCriptografar"));
         state.ResumeTiming();
-        press(road->window->btnAbrirArquivoC);
+        press(control<PictureButton>("btnAbrirArquivoC"));
     }
-    if (!failed(state) && road->window->MemCriptografar->model().size() != TextArea::Pos(kFileSize))
+    if (!failed(state) && control<TextArea>("MemCriptografar")->model().size() != TextArea::Pos(kFileSize))
         state.SkipWithError("the cipher area does not hold the file");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
@@ -227,14 +239,14 @@ void BM_Road_5_Decipher(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        clear(road->window->MemDescriptografar);
+        clear(control<TextArea>("MemDescriptografar"));
         state.ResumeTiming();
-        press(road->window->btnDescriptografar);
+        press(control<PictureButton>("btnDescriptografar"));
     }
     if (!failed(state)) {
         QFile file(road->plainPath);
         if (!file.open(QIODevice::ReadOnly)
-            || file.readAll().toStdString() != road->window->MemDescriptografar->text())
+            || file.readAll().toStdString() != control<TextArea>("MemDescriptografar")->text())
             state.SkipWithError("deciphering did not restore the plain text");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
@@ -332,14 +344,14 @@ void BM_Bare_Write(benchmark::State &state)
 void openPlain(const QString &path)
 {
     road->nextPlainOpen = path;
-    press(road->window->btnLoadFileD);
+    press(control<PictureButton>("btnLoadFileD"));
     road->nextPlainOpen.clear();
 }
 
 // One character typed at the start of the plain area, and the repaint it causes.
 void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size)
 {
-    TextArea *area = road->window->MemDescriptografar;
+    TextArea *area = control<TextArea>("MemDescriptografar");
     if (road->plainHolds != *path) {
         clear(area);
         openPlain(*path);
@@ -362,7 +374,7 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
 // How long the window is busy from the press of the open button to the paint that shows the text.
 void BM_OpenBigPlain(benchmark::State &state)
 {
-    TextArea *area = road->window->MemDescriptografar;
+    TextArea *area = control<TextArea>("MemDescriptografar");
     for (auto _ : state) {
         state.PauseTiming();
         clear(area);
@@ -424,20 +436,20 @@ std::size_t residentNow()
 int measurePeakMemory()
 {
     const std::size_t base = residentNow();
-    press(road->window->btnLoadFileD);
-    press(road->window->btnCriptografar);
+    press(control<PictureButton>("btnLoadFileD"));
+    press(control<PictureButton>("btnCriptografar"));
     const std::size_t enciphered = residentNow();
-    press(road->window->btnSalvarArquivoC);
-    clear(road->window->MemCriptografar);
-    press(road->window->btnAbrirArquivoC);
-    clear(road->window->MemDescriptografar);
-    press(road->window->btnDescriptografar);
+    press(control<PictureButton>("btnSalvarArquivoC"));
+    clear(control<TextArea>("MemCriptografar"));
+    press(control<PictureButton>("btnAbrirArquivoC"));
+    clear(control<TextArea>("MemDescriptografar"));
+    press(control<PictureButton>("btnDescriptografar"));
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     const bool complete = road->failure.empty()
-        && road->window->MemDescriptografar->text().size() == kFileSize
-        && road->window->MemCriptografar->model().size() == TextArea::Pos(kFileSize);
+        && control<TextArea>("MemDescriptografar")->text().size() == kFileSize
+        && control<TextArea>("MemCriptografar")->model().size() == TextArea::Pos(kFileSize);
     std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"enciphered\": %zu, \"complete\": %s}\n",
                 kFileSize, peak, base, enciphered, complete ? "true" : "false");
     return complete ? 0 : 1;

@@ -2,6 +2,8 @@
 
 #include "app/window_manager.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,9 +53,13 @@ FileDialog::FileDialog(Kind kind, QString filter, QString defaultExt, QString fi
     , m_kind(kind)
 {}
 
-void FileDialog::setTestAnswer(Answer answer)
+FileDialog::ScopedTestAnswer::ScopedTestAnswer(Answer answer)
+    : m_previous(std::exchange(testAnswer(), std::move(answer)))
+{}
+
+FileDialog::ScopedTestAnswer::~ScopedTestAnswer()
 {
-    testAnswer() = std::move(answer);
+    testAnswer() = std::move(m_previous);
 }
 
 QString FileDialog::qtNameFilter() const

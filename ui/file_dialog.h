@@ -34,7 +34,18 @@ public:
     // Tests answer the dialogs instead of a user: the function gets the dialog as it would open
     // (settings and proposed FileName) and returns the chosen path, or nothing for cancel.
     using Answer = std::function<std::optional<QString>(const FileDialog &)>;
-    static void setTestAnswer(Answer answer);
+    // Answers every dialog for as long as it lives; the answer before it returns when it goes.
+    class ScopedTestAnswer
+    {
+    public:
+        explicit ScopedTestAnswer(Answer answer);
+        ~ScopedTestAnswer();
+        ScopedTestAnswer(const ScopedTestAnswer &) = delete;
+        ScopedTestAnswer &operator=(const ScopedTestAnswer &) = delete;
+
+    private:
+        Answer m_previous;
+    };
 
 private:
     Kind m_kind;

@@ -36,7 +36,21 @@ public:
     QSize layoutExtent() const;
     qreal layoutScale() const { return m_scale; }
 
-    // Controls, in the layout's creation order.
+    // The file dialogs, each remembering its own FileName.
+    FileDialog OpenDialog1 {FileDialog::Kind::Open, QStringLiteral("Todos os Arquivos|*.*"),
+                            QStringLiteral("*.*")};
+    FileDialog OpenDialog2 {FileDialog::Kind::Open, QStringLiteral("Arquivos VLM|*.vlm"),
+                            QStringLiteral("*.vlm")};
+    FileDialog SaveDialog1 {FileDialog::Kind::Save, QStringLiteral("Text File|*.txt"),
+                            QStringLiteral("*.txt"), QStringLiteral(".txt")};
+    FileDialog SaveDialog2 {FileDialog::Kind::Save, QStringLiteral("Arquivos VLM|*.vlm"),
+                            QStringLiteral("*.vlm")};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Controls, in the layout's creation order; tests and tools find them by objectName.
     QLabel *lblChave;
     QLabel *imgChave;
     StatusIndicator *StatusDescriptografado;
@@ -54,16 +68,6 @@ public:
     PictureButton *btnSaveFileD;
     PictureButton *btnAbrirArquivoC;
     PictureButton *btnSalvarArquivoC;
-
-    // The file dialogs, each remembering its own FileName.
-    FileDialog OpenDialog1 {FileDialog::Kind::Open, QStringLiteral("Todos os Arquivos|*.*"),
-                            QStringLiteral("*.*")};
-    FileDialog OpenDialog2 {FileDialog::Kind::Open, QStringLiteral("Arquivos VLM|*.vlm"),
-                            QStringLiteral("*.vlm")};
-    FileDialog SaveDialog1 {FileDialog::Kind::Save, QStringLiteral("Text File|*.txt"),
-                            QStringLiteral("*.txt"), QStringLiteral(".txt")};
-    FileDialog SaveDialog2 {FileDialog::Kind::Save, QStringLiteral("Arquivos VLM|*.vlm"),
-                            QStringLiteral("*.vlm")};
 
     // Handlers.
     void btnCriptografarClick();
@@ -83,10 +87,6 @@ public:
     void openPlainFile(const QString &path);
     void openCipherFile(const QString &path);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void updateExtent();
     void scrollIntoView(const QWidget &control);
     void connectHandlers();

@@ -21,17 +21,11 @@ using Shown = std::vector<std::pair<std::string, std::string>>; // (title, text)
 class Guard : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MessageBoxHooks hooks;
-        hooks.failure = [this](const std::string &title, const std::string &text) {
-            failures.emplace_back(title, text);
-        };
-        SetMessageBoxHooks(hooks);
-    }
-    void TearDown() override { ClearMessageBoxHooks(); }
-
     Shown failures;
+    ScopedMessageBoxHooks recordFailures {
+        {.notice = {}, .failure = [this](const std::string &title, const std::string &text) {
+             failures.emplace_back(title, text);
+         }}};
 };
 
 struct GuardRow
@@ -84,11 +78,10 @@ TEST_F(Guard, AHandlerThatEndsNormallyShowsNothing)
 
 TEST_F(Guard, AFailingErrorBoxDoesNotEscapeEither)
 {
-    MessageBoxHooks failing;
-    failing.failure = [](const std::string &, const std::string &) {
-        throw std::bad_alloc();
-    };
-    SetMessageBoxHooks(failing);
+    const ScopedMessageBoxHooks failing {
+        {.notice = {}, .failure = [](const std::string &, const std::string &) {
+             throw std::bad_alloc();
+         }}};
     EXPECT_NO_THROW(RunGuarded([] { throw Exception("Stream write error"); }));
 }
 

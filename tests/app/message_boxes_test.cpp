@@ -2,8 +2,9 @@
 #include "app/box_support.h"
 #include "app/message_boxes.h"
 #include "app/notice_box.h"
-#include "modal_flow.h"
+#include "tests/support/modal_flow.h"
 
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -120,7 +121,6 @@ class ModalBoxes : public testing::Test
 protected:
     void SetUp() override
     {
-        ClearMessageBoxHooks();
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(first);
         layout->addWidget(second);
@@ -133,8 +133,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window; }));
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == second; }));
     }
-    void TearDown() override { ClearMessageBoxHooks(); }
-
     static QWidget *keyTarget(QWidget *box) { return box->focusWidget() ? box->focusWidget() : box; }
 
     QWidget window;
@@ -252,12 +250,14 @@ TEST(MessageBoxHooks, WhileSetNoBoxOpensAndTheHookGetsWhatWouldShow)
 {
     Shown notices;
     Shown failures;
-    SetMessageBoxHooks({.notice = [&](const std::string &title,
-                                      const std::string &text) { notices.emplace_back(title, text); },
-                        .failure =
-                            [&](const std::string &title, const std::string &text) {
-                                failures.emplace_back(title, text);
-                            }});
+    std::optional<ScopedMessageBoxHooks> record;
+    record.emplace(
+        MessageBoxHooks {.notice = [&](const std::string &title,
+                                       const std::string &text) { notices.emplace_back(title, text); },
+                         .failure =
+                             [&](const std::string &title, const std::string &text) {
+                                 failures.emplace_back(title, text);
+                             }});
     // Should a box open after all, end it rather than wait on it.
     QTimer safety;
     QObject::connect(&safety, &QTimer::timeout, [] {
@@ -270,10 +270,31 @@ TEST(MessageBoxHooks, WhileSetNoBoxOpensAndTheHookGetsWhatWouldShow)
 
     ShowNotice("Por Favor Insira a Chave!!!");
     ShowFailure("Stream write error");
-    ClearMessageBoxHooks();
+    record.reset();
 
     EXPECT_EQ(notices, (Shown {{ApplicationTitle(), "Por Favor Insira a Chave!!!"}}));
     EXPECT_EQ(failures, (Shown {{ApplicationTitle(), "Stream write error."}}));
+}
+
+// A test's hooks end with the test: the hooks before them come back, so that none is left to the
+// next test.
+TEST(MessageBoxHooks, AnInnerScopeGivesTheOuterHooksBackWhenItEnds)
+{
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
+    const ScopedMessageBoxHooks outerScope {
+        {.notice = [&](const std::string &, const std::string &text) { outer.push_back(text); },
+         .failure = {}}};
+    {
+        const ScopedMessageBoxHooks innerScope {
+            {.notice = [&](const std::string &, const std::string &text) { inner.push_back(text); },
+             .failure = {}}};
+        ShowNotice("first");
+    }
+    ShowNotice("second");
+
+    EXPECT_EQ(inner, std::vector<std::string> {"first"});
+    EXPECT_EQ(outer, std::vector<std::string> {"second"});
 }
 
 } // namespace

@@ -46,16 +46,11 @@ class ShownNoticeBox : public testing::Test
 protected:
     void SetUp() override
     {
-        ClearMessageBoxHooks();
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         ASSERT_NE(ok, nullptr);
     }
-    void TearDown() override
-    {
-        ClearMessageBoxHooks();
-        SetClipboardWriter({});
-    }
+    void TearDown() override { SetClipboardWriter({}); }
 
     const std::string text = "N\xE3o h\xE1 chave!!!";
     NoticeBox box {text};
@@ -167,11 +162,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, CopyingTheNoticeBox, testing::ValuesIn(kCopyRows)
 TEST_F(ShownNoticeBox, ABusyClipboardIsShownInTheErrorBoxAndTheBoxStaysOpen)
 {
     Shown failures;
-    MessageBoxHooks hooks;
-    hooks.failure = [&](const std::string &title, const std::string &shown) {
-        failures.emplace_back(title, shown);
-    };
-    SetMessageBoxHooks(hooks);
+    const ScopedMessageBoxHooks recordFailures {
+        {.notice = {}, .failure = [&](const std::string &title, const std::string &shown) {
+             failures.emplace_back(title, shown);
+         }}};
     SetClipboardWriter([](const std::string &) { return false; });
     QApplication::clipboard()->setText("before");
 

@@ -1,5 +1,6 @@
 #include "cipher/byte_add.h"
 #include "cipher/shift_cipher.h"
+#include "tests/support/bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -234,18 +235,10 @@ TEST_P(ShiftTable, GivesTheWorkedExampleInPlaceAndIntoOtherStorage)
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, ShiftTable, testing::ValuesIn(kShiftRows),
                          [](const testing::TestParamInfo<ShiftRow> &info) { return info.param.name; });
 
-std::string everyByteValue()
-{
-    std::string all(256, '\0');
-    for (int b = 0; b < 256; ++b)
-        all[b] = static_cast<char>(b);
-    return all;
-}
-
 TEST(Shift, EveryByteWithEveryKeyRoundTripsAndMapsAsTheFormulaSays)
 {
     // Read from one byte past a boundary so that the vector loads straddle lines, as most texts do.
-    const std::string all = everyByteValue();
+    const std::string all = everyByte();
     const std::string source = "x" + all;
     for (int key = kMinKey; key <= kMaxKey; ++key) {
         const std::string enciphered = ShiftForward(all, key);

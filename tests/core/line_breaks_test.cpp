@@ -1,4 +1,5 @@
 #include "core/line_breaks.h"
+#include "tests/support/bytes.h"
 
 #include <string>
 
@@ -16,14 +17,6 @@ struct NormalizeRow
 void PrintTo(const NormalizeRow &row, std::ostream *os)
 {
     *os << row.name;
-}
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(v));
-    return s;
 }
 
 const NormalizeRow kRows[] = {

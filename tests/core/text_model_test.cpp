@@ -1,5 +1,6 @@
 #include "core/exception.h"
 #include "core/text_model.h"
+#include "tests/support/bytes.h"
 
 #include <cstring>
 #include <random>
@@ -12,14 +13,6 @@ namespace {
 
 using Pos = TextModel::Pos;
 using Kind = TextModel::EditKind;
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
 
 std::vector<Pos> lineStartsOf(const std::string &text)
 {
@@ -250,14 +243,6 @@ struct RoundTripRow
 void PrintTo(const RoundTripRow &row, std::ostream *os)
 {
     *os << row.name;
-}
-
-std::string everyByte()
-{
-    std::string s;
-    for (int b = 0; b < 256; ++b)
-        s.push_back(static_cast<char>(b));
-    return s;
 }
 
 // Past the size from which storage is mapped from the kernel in huge-page blocks.

@@ -56,12 +56,13 @@ int main(int argc, char **argv)
     }
 
     std::vector<std::string> boxes;
-    SetMessageBoxHooks({[&](const std::string &, const std::string &text) { boxes.push_back(text); },
-                        [&](const std::string &, const std::string &text) {
-                            boxes.push_back(text);
-                        }});
+    const ScopedMessageBoxHooks recordBoxes(
+        {[&](const std::string &, const std::string &text) { boxes.push_back(text); },
+         [&](const std::string &, const std::string &text) {
+             boxes.push_back(text);
+         }});
     bool answered = false;
-    FileDialog::setTestAnswer([&](const FileDialog &) -> std::optional<QString> {
+    const FileDialog::ScopedTestAnswer answer([&](const FileDialog &) -> std::optional<QString> {
         if (answered)
             return std::nullopt;
         answered = true;
@@ -70,10 +71,16 @@ int main(int argc, char **argv)
 
     TfrmVelumo window;
     window.showAtStart();
-    window.MemDescriptografar->setText("antes");
-    window.btnLoadFileD->click();
+    auto *plain = window.findChild<TextArea *>(QStringLiteral("MemDescriptografar"));
+    auto *open = window.findChild<PictureButton *>(QStringLiteral("btnLoadFileD"));
+    if (!plain || !open) {
+        std::fprintf(stderr, "the main window lacks its plain-text area or its open button\n");
+        return 2;
+    }
+    plain->setText("antes");
+    open->click();
 
-    const std::string held = window.MemDescriptografar->text();
+    const std::string held = plain->text();
     const auto size = static_cast<std::size_t>(QFileInfo(path).size());
     if (boxes.empty() && held.size() == size) {
         std::printf("loaded %zu\n", size);

@@ -1,5 +1,5 @@
 // The two cipher actions, driven through the real buttons of the main window.
-#include "tests/ui/main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
 #include "ui/uvelumo.h"
@@ -65,7 +65,7 @@ protected:
     {
         return window->findChild<StatusIndicator *>(QLatin1String(name));
     }
-    QLineEdit *keyField() const { return window->edtChave; }
+    QLineEdit *keyField() const { return control<QLineEdit>("edtChave"); }
 
     // Everything an action may not touch, or touches only on success.
     struct Snapshot

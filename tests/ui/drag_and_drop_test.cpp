@@ -1,5 +1,5 @@
 // Dropping files and text onto the main window's text areas, through the drop events Qt delivers.
-#include "tests/ui/main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
@@ -110,9 +110,11 @@ TEST_P(Dropping, AFileLoadsAsTheOpenButtonLoadsItAndShowsTheSidesIndicator)
 
     // The side's open button, its dialog confirmed with the same file, gives the same text.
     press(GetParam().clearButton);
-    FileDialog::setTestAnswer([&](const FileDialog &) { return std::optional<QString>(path); });
-    press(GetParam().openButton);
-    FileDialog::setTestAnswer({});
+    {
+        const FileDialog::ScopedTestAnswer confirm(
+            [&](const FileDialog &) { return std::optional<QString>(path); });
+        press(GetParam().openButton);
+    }
     EXPECT_EQ(area()->text(), dropped);
 }
 

@@ -1,6 +1,6 @@
 // Every key gives every text back through a file: encipher, save the cipher text, clear, open the
 // file on the cipher side and decipher, all through the window's buttons.
-#include "tests/ui/file_action_fixture.h"
+#include "tests/support/file_action_fixture.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "app/message_boxes.h"
 #include "app/shutdown.h"
 #include "app/startup.h"
+#include "tests/support/wait.h"
 #include "ui/picture_button.h"
 #include "ui/text_area.h"
 #include "ui/usobre.h"
@@ -20,26 +21,61 @@
 
 namespace {
 
-// The whole program in-process: RunVelumo runs its event loop until the main window closes.
-TEST(Startup, SairEndsTheProgramWithExitCodeZeroDestroyingTheAboutBoxFirst)
+template<typename T = QWidget>
+T *control(QWidget &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+void press(QWidget &window, const char *button)
+{
+    QTest::mouseClick(control(window, button), Qt::LeftButton);
+}
+
+// Ends the event loop with exit code 1 should the program not end by itself within ten seconds,
+// so that a test fails instead of hanging; `fired` tells whether it had to.
+class Safety
+{
+public:
+    Safety()
+    {
+        QTimer::singleShot(10000, &m_context, [this] {
+            fired = true;
+            QCoreApplication::exit(1);
+        });
+    }
+    bool fired = false;
+
+private:
+    QObject m_context;
+};
+
+// The whole program in-process: RunVelumo runs its event loop until the main window closes. The
+// exit code itself is the process's, tested with the program in a process of its own.
+TEST(Startup, SairEndsTheProgramDestroyingTheAboutBoxFirst)
 {
     std::string destroyed;
-    const int code = RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
+    Safety safety;
+    RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
         QObject::connect(&about, &QObject::destroyed, [&] { destroyed += "about,"; });
         QObject::connect(&main, &QObject::destroyed, [&] { destroyed += "main,"; });
-        QTimer::singleShot(0, &main, [&main] { QTest::mouseClick(main.btnSair, Qt::LeftButton); });
+        QTimer::singleShot(0, &main, [&main] { press(main, "btnSair"); });
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(safety.fired) << "Sair did not end the program";
     EXPECT_EQ(destroyed, "about,main,");
 }
 
-TEST(Startup, ClosingTheWindowEndsTheProgramWithExitCodeZero)
+TEST(Startup, ClosingTheWindowEndsTheProgram)
 {
-    const int code = RunVelumo([](TfrmVelumo &main, TfrmSobre &) {
-        main.MemDescriptografar->setFocus();
+    bool destroyed = false;
+    Safety safety;
+    RunVelumo([&](TfrmVelumo &main, TfrmSobre &) {
+        QObject::connect(&main, &QObject::destroyed, [&] { destroyed = true; });
+        control(main, "MemDescriptografar")->setFocus();
         QTimer::singleShot(0, &main, [&main] { main.close(); });
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(safety.fired) << "closing the window did not end the program";
+    EXPECT_TRUE(destroyed);
 }
 
 TEST(Startup, EnterInTheKeyFieldOpensTheAboutBoxAndTheFocusComesBack)
@@ -48,21 +84,23 @@ TEST(Startup, EnterInTheKeyFieldOpensTheAboutBoxAndTheFocusComesBack)
     QWidget *focusAfterAbout = nullptr;
     QWidget *keyField = nullptr;
     RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
-        keyField = main.edtChave;
+        keyField = control(main, "edtChave");
+        ASSERT_NE(keyField, nullptr);
         QTimer::singleShot(0, &main, [&] {
             // Whatever fails below, the program must end so that the test does.
             const std::unique_ptr<TfrmVelumo, void (*)(TfrmVelumo *)> closer(
                 &main, [](TfrmVelumo *w) { w->close(); });
-            QTRY_VERIFY(QApplication::activeWindow() == &main);
-            main.edtChave->setText(QStringLiteral("7"));
-            main.edtChave->setFocus(Qt::TabFocusReason);
+            ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
+            auto *key = control<QLineEdit>(main, "edtChave");
+            key->setText(QStringLiteral("7"));
+            key->setFocus(Qt::TabFocusReason);
             // Runs inside the About box's modal loop.
             QTimer::singleShot(0, &about, [&] {
                 aboutWasModal = QApplication::activeModalWidget() == &about;
-                QTest::mouseClick(about.OKButton, Qt::LeftButton);
+                press(about, "OKButton");
             });
-            QTest::keyClick(main.edtChave, Qt::Key_Return);
-            QTRY_VERIFY(QApplication::activeWindow() == &main);
+            QTest::keyClick(key, Qt::Key_Return);
+            ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
             focusAfterAbout = QApplication::focusWidget();
         });
     });
@@ -84,7 +122,7 @@ void PrintTo(const EndRow &row, std::ostream *os)
 }
 
 const EndRow kEndRows[] = {
-    {"AboutBoxThenClosingTheMainWindow", [](TfrmVelumo &main) { main.btnSobreClick(); },
+    {"AboutBoxThenClosingTheMainWindow", [](TfrmVelumo &main) { press(main, "btnSobre"); },
      [](TfrmVelumo &main) {
          main.close();
      }},
@@ -96,7 +134,7 @@ const EndRow kEndRows[] = {
      [](TfrmVelumo &) {
          std::raise(SIGTERM);
      }},
-    {"AboutBoxThenSighup", [](TfrmVelumo &main) { main.btnSobreClick(); },
+    {"AboutBoxThenSighup", [](TfrmVelumo &main) { press(main, "btnSobre"); },
      [](TfrmVelumo &) {
          std::raise(SIGHUP);
      }},
@@ -114,22 +152,16 @@ class EndingTheProgram : public testing::TestWithParam<EndRow>
 {
 };
 
-TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsWithZeroAboutBoxFirst)
+TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsAboutBoxFirst)
 {
     const EndRow &row = GetParam();
-    ClearMessageBoxHooks();
     bool boxWasOpen = false;
     bool boxStillOpenAtEnd = true;
-    bool endedBySafety = false;
+    Safety safety;
     std::string destroyed;
-    const int code = RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
+    RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
         QObject::connect(&about, &QObject::destroyed, [&] { destroyed += "about,"; });
         QObject::connect(&main, &QObject::destroyed, [&] { destroyed += "main,"; });
-        // Should the program not end, this does, so that the test fails instead of hanging.
-        QTimer::singleShot(10000, qApp, [&] {
-            endedBySafety = true;
-            QCoreApplication::exit(1);
-        });
         QTimer::singleShot(0, &main, [&] {
             // Runs inside the box's own loop once it is open.
             QTimer::singleShot(0, &main, [&] {
@@ -144,8 +176,7 @@ TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsWithZeroAboutBoxFirst)
             }
         });
     });
-    EXPECT_FALSE(endedBySafety) << "the program did not end";
-    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(safety.fired) << "the program did not end";
     EXPECT_TRUE(boxWasOpen);
     EXPECT_FALSE(boxStillOpenAtEnd) << "the box was left open";
     EXPECT_EQ(destroyed, "about,main,");

@@ -1,3 +1,5 @@
+#include "tests/support/bytes.h"
+#include "tests/support/wait.h"
 #include "ui/text_area.h"
 #include "ui/text_area_accessible.h"
 
@@ -22,22 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s.push_back(static_cast<char>(v));
-    return s;
-}
-
-std::string everyByte()
-{
-    std::string s;
-    for (int b = 0; b < 256; ++b)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
 
 // An area in a shown window, with a line edit after it in the focus chain.
 class ShownArea : public testing::Test
@@ -541,7 +527,7 @@ TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
     QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(vp, &move);
     const int first = area->verticalScrollBar()->value();
-    QTRY_VERIFY(area->verticalScrollBar()->value() > first + 2);
+    EXPECT_EVENTUALLY(area->verticalScrollBar()->value() > first + 2);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
     EXPECT_EQ(area->model().selectionStart(), 0);
     EXPECT_GT(area->model().selectionEnd(), 6 * (first + 2));

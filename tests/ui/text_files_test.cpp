@@ -1,7 +1,7 @@
 // Opening and saving text files through the main window's file buttons, and the file functions
 // beneath them.
 #include "core/exception.h"
-#include "tests/ui/file_action_fixture.h"
+#include "tests/support/file_action_fixture.h"
 #include "ui/file_dialog.h"
 #include "ui/status_indicator.h"
 #include "ui/text_area.h"
@@ -311,7 +311,7 @@ TEST_P(CipherRoundTrip, EncipherSaveOpenDecipher)
 {
     const RoundTripRow &row = GetParam();
     area("MemDescriptografar")->setText(row.plain);
-    window->edtChave->setText(QStringLiteral("2"));
+    control<QLineEdit>("edtChave")->setText(QStringLiteral("2"));
     press("btnCriptografar");
     pressChoosing("btnSalvarArquivoC", path("texto.vlm"));
     EXPECT_EQ(readBytes(path("texto.vlm")), row.saved);
@@ -386,7 +386,7 @@ TEST_P(DialogMemory, ProposesTheLastConfirmedNameAlsoAfterCancelAndFailure)
     pressChoosing(row.button, std::nullopt);
 
     std::vector<std::string> proposed;
-    for (const Run &run : runs) {
+    for (const Run &run : runs()) {
         EXPECT_EQ(run.dialog, &dialog) << "only the pressed button's dialog runs";
         proposed.push_back(run.proposed.toStdString());
     }
@@ -1161,7 +1161,8 @@ class RealDialog : public FileActionTest, public testing::WithParamInterface<Rea
 TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
 {
     const RealDialogRow &row = GetParam();
-    FileDialog::setTestAnswer({});
+    // The real dialog runs: no answer while this lives.
+    const FileDialog::ScopedTestAnswer noAnswer({});
     // Qt's dialog would keep its folder history here; this program keeps nothing between runs.
     const QString userSettings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/QtProject.conf");

@@ -1,4 +1,4 @@
-#include "tests/ui/main_window_fixture.h"
+#include "tests/support/main_window_fixture.h"
 #include "ui/key_router.h"
 #include "ui/picture_button.h"
 #include "ui/status_indicator.h"

@@ -17,21 +17,14 @@ class MainWindowFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        SetMessageBoxHooks({[this](const std::string &, const std::string &text) { notices.push_back(text); },
-                            [this](const std::string &, const std::string &text) {
-                                failures.push_back(text);
-                            }});
         window = std::make_unique<TfrmVelumo>();
         window->showAtStart();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        ClearMessageBoxHooks();
-    }
+    void TearDown() override { window.reset(); }
 
+    // The window's control of that objectName; a test failure when there is none.
     template<typename T = QWidget>
     T *control(const char *name) const
     {
@@ -42,7 +35,13 @@ protected:
 
     void press(const char *button) { QTest::mouseClick(control(button), Qt::LeftButton); }
 
-    std::unique_ptr<TfrmVelumo> window;
     std::vector<std::string> notices;
     std::vector<std::string> failures;
+    // Before the window, so that boxes the window opens as it goes are still recorded.
+    ScopedMessageBoxHooks recordBoxes {
+        {[this](const std::string &, const std::string &text) { notices.push_back(text); },
+         [this](const std::string &, const std::string &text) {
+             failures.push_back(text);
+         }}};
+    std::unique_ptr<TfrmVelumo> window;
 };
