@@ -8,6 +8,7 @@
 #include "ui/text_files.h"
 #include "ui/uvelumo.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -395,7 +396,10 @@ TEST_P(DialogMemory, ProposesTheLastConfirmedNameAlsoAfterCancelAndFailure)
               (std::vector<std::string> {row.firstName, row.firstName, good, good, bad.toStdString()}));
     EXPECT_EQ(dialog.FileName, bad);
     EXPECT_EQ(failures.size(), 1u);
-    EXPECT_EQ(other.FileName.toStdString(), row.name == std::string("OpenDialog1") ? ".txt" : "")
+    const auto otherRow = std::find_if(std::begin(kDialogRows), std::end(kDialogRows),
+                                       [&](const DialogRow &r) { return r.dialog == row.sameSideOther; });
+    ASSERT_NE(otherRow, std::end(kDialogRows));
+    EXPECT_EQ(other.FileName.toStdString(), otherRow->firstName)
         << "the open and the save dialog of a side keep their own names";
 }
 
