@@ -107,22 +107,19 @@ struct KeyRow
 // A pasted key text is taken whole, however long: the field sets no length limit of its own.
 const std::string kLongKeyText = std::string(39999, ' ') + "2";
 
+// The key text rules themselves are tested on the key check; here, what the window adds: each
+// outcome reaches its box (a conversion failure the error box, with its full stop) or the shift,
+// a refused key changes nothing, and the field's text reaches the check as typed, untrimmed and
+// whole.
 const KeyRow kKeyRows[] = {
     {"Empty", "", "Por Favor Insira a Chave!!!", nullptr, 0},
-    {"LeadingSpaceIsAccepted", " 255", nullptr, nullptr, 255},
     {"TrailingSpaceIsNoNumber", "255 ", nullptr, "'255 ' is not a valid integer value.", 0},
     {"SpacesOnlyAreNoNumberNotEmpty", "   ", nullptr, "'   ' is not a valid integer value.", 0},
     {"One", "1", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
-    {"Zero", "0", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
-    {"Negative", "-3", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
     {"Smallest", "2", nullptr, nullptr, 2},
     {"Largest", "255", nullptr, nullptr, 255},
     {"JustTooLarge", "256", "N\xFAmero deve ser menor que 256!!!", nullptr, 0},
-    {"LargestInt", "2147483647", "N\xFAmero deve ser menor que 256!!!", nullptr, 0},
-    {"BeyondInt", "2147483648", nullptr, "'2147483648' is not a valid integer value.", 0},
     {"Hexadecimal", "$FF", nullptr, nullptr, 255},
-    {"HexadecimalAllBitsIsNegative", "$FFFFFFFF", "N\xFAmero deve ser Maior que 1!!!", nullptr, 0},
-    {"Letters", "abc", nullptr, "'abc' is not a valid integer value.", 0},
     {"LongKeyTextIsTakenWhole", kLongKeyText.c_str(), nullptr, nullptr, 2},
 };
 

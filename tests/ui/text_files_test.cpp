@@ -131,15 +131,15 @@ std::string everyByteNormalised()
     return bytes;
 }
 
+// The line-break rule itself is tested on its own; here, what the window adds: the plain side's
+// open applies it to every kind of break at once, the cipher side's keeps every byte, and no byte
+// is lost on the way.
 const LoadRow kLoadRows[] = {
-    {"LfGainsCr", "a\nb", "a\r\nb"},
-    {"LoneCrGainsLf", "a\rb", "a\r\nb"},
-    {"LfCrIsTwoBreaks", "a\n\rb", "a\r\n\r\nb"},
-    {"CrCrLfIsTwoBreaks", "a\r\r\nb", "a\r\n\r\nb"},
-    {"CrLastGainsLf", "a\r", "a\r\n"},
-    {"LfFirstGainsCr", "\nx", "\r\nx"},
+    // Lone LF, lone CR, LF CR, CR CR LF and CR LF, one after the other, then a lone CR last.
+    {"EveryKindOfBreak", "\nab\rc\n\rd\r\r\ne\r\nf\r", "\r\nab\r\nc\r\n\r\nd\r\n\r\ne\r\nf\r\n"},
+    // Breaks of one kind only, so that a shortcut for texts already in CR LF cannot hide them.
+    {"LoneCrsOnly", "a\rb\r", "a\r\nb\r\n"},
     {"CrLfUnchanged", "a\r\nb", "a\r\nb"},
-    {"NoBreaksUnchangedHighBytesIncluded", "\x01\x7F\x80\xE7\xFF", "\x01\x7F\x80\xE7\xFF"},
     // A 16-bit text with its byte-order mark: every byte is kept, its 0 bytes too.
     {"ByteOrderMarkAndZeroBytesKept",
      std::string("\xFF\xFE"
