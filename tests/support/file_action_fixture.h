@@ -42,6 +42,16 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A temporary folder for files and no window: for the file functions beneath the buttons.
+class FileFunctionTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString &name) const { return dir.path(name); }
+
+    TemporaryFolder dir;
+};
+
 // The main window with its file dialogs answered from a queue and a temporary folder for files.
 class FileActionTest : public MainWindowFixture
 {

@@ -568,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileFailure,
                                  + std::get<1>(info.param).name;
                          });
 
-TEST_F(FileActionTest, RelativeNameIsShownResolvedAgainstTheCurrentFolder)
+TEST_F(FileFunctionTest, RelativeNameIsShownResolvedAgainstTheCurrentFolder)
 {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
@@ -675,7 +675,7 @@ const LimitRow kLimitRows[] = {
     {"FileReportingZeroIsRefusedOnceItPassesTheLimit", processStatus, 100, true},
 };
 
-class ReadLimit : public FileActionTest, public testing::WithParamInterface<LimitRow>
+class ReadLimit : public FileFunctionTest, public testing::WithParamInterface<LimitRow>
 {
 };
 
@@ -865,7 +865,7 @@ const ShortWriteRow kShortWriteRows[] = {
      std::string(kSizeLimit, 'x')},
 };
 
-class ShortWrite : public FileActionTest, public testing::WithParamInterface<ShortWriteRow>
+class ShortWrite : public FileFunctionTest, public testing::WithParamInterface<ShortWriteRow>
 {
 };
 
@@ -937,7 +937,7 @@ const ModeRow kModeRows[] = {
     {"NewFileFollowsTheUmask", -1},
 };
 
-class SavePermissions : public FileActionTest, public testing::WithParamInterface<ModeRow>
+class SavePermissions : public FileFunctionTest, public testing::WithParamInterface<ModeRow>
 {
 };
 
@@ -960,7 +960,7 @@ TEST_P(SavePermissions, AreKept)
 INSTANTIATE_TEST_SUITE_P(Table, SavePermissions, testing::ValuesIn(kModeRows),
                          [](const testing::TestParamInfo<ModeRow> &info) { return info.param.name; });
 
-TEST_F(FileActionTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
+TEST_F(FileFunctionTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
 {
     writeBytes(path("real.txt"), "old");
     ASSERT_TRUE(QFile::link(path("real.txt"), path("link.txt")));
@@ -1093,7 +1093,7 @@ struct stat statOf(const QString &path)
     return info;
 }
 
-class SaveKeepsTheFile : public FileActionTest, public testing::WithParamInterface<NameRow>
+class SaveKeepsTheFile : public FileFunctionTest, public testing::WithParamInterface<NameRow>
 {
 };
 
