@@ -41,10 +41,9 @@ bool isCopyKey(const QKeyEvent &key)
 
 } // namespace
 
-void SetClipboardWriter(ClipboardWriter writer)
-{
-    clipboardWriter() = writer ? std::move(writer) : ClipboardWriter(writeToDesktopClipboard);
-}
+ScopedClipboardWriter::ScopedClipboardWriter(ClipboardWriter writer)
+    : ScopedOverride(clipboardWriter(), std::move(writer))
+{}
 
 void PutTextOnClipboard(const std::string &bytes)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scoped_override.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,9 +20,13 @@ class QWidget;
 // Puts Windows-1252 bytes on the clipboard as plain text; false when the clipboard is busy.
 using ClipboardWriter = std::function<bool(const std::string &bytes)>;
 
-// Replaces the clipboard writer (tests make the clipboard busy with it); an empty writer restores
-// the desktop's clipboard.
-void SetClipboardWriter(ClipboardWriter writer);
+// Replaces the clipboard writer for as long as it lives (tests make the clipboard busy with it);
+// the writer before it, at first the desktop's clipboard, returns when it goes.
+class ScopedClipboardWriter : public ScopedOverride<ClipboardWriter>
+{
+public:
+    explicit ScopedClipboardWriter(ClipboardWriter writer);
+};
 
 // Writes through the current writer; throws Exception("Cannot open clipboard") when it is busy.
 void PutTextOnClipboard(const std::string &bytes);

@@ -138,10 +138,5 @@ std::string MessageBoxClipboardText(const std::string &title, const std::string 
 }
 
 ScopedMessageBoxHooks::ScopedMessageBoxHooks(MessageBoxHooks hooks_)
-    : m_previous(std::exchange(hooks(), std::move(hooks_)))
+    : ScopedOverride(hooks(), std::move(hooks_))
 {}
-
-ScopedMessageBoxHooks::~ScopedMessageBoxHooks()
-{
-    hooks() = std::move(m_previous);
-}

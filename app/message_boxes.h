@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scoped_override.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,16 +34,9 @@ struct MessageBoxHooks
     std::function<void(const std::string &title, const std::string &text)> failure;
 };
 
-// Sets the hooks for as long as it lives and puts back the ones before it when it goes, so that no
-// test leaves its hooks to the next. Scopes nest; end them in reverse order of creation.
-class ScopedMessageBoxHooks
+// Sets the hooks for as long as it lives; the ones before it return when it goes.
+class ScopedMessageBoxHooks : public ScopedOverride<MessageBoxHooks>
 {
 public:
     explicit ScopedMessageBoxHooks(MessageBoxHooks hooks);
-    ~ScopedMessageBoxHooks();
-    ScopedMessageBoxHooks(const ScopedMessageBoxHooks &) = delete;
-    ScopedMessageBoxHooks &operator=(const ScopedMessageBoxHooks &) = delete;
-
-private:
-    MessageBoxHooks m_previous;
 };

@@ -54,13 +54,8 @@ FileDialog::FileDialog(Kind kind, QString filter, QString defaultExt, QString fi
 {}
 
 FileDialog::ScopedTestAnswer::ScopedTestAnswer(Answer answer)
-    : m_previous(std::exchange(testAnswer(), std::move(answer)))
+    : ScopedOverride(testAnswer(), std::move(answer))
 {}
-
-FileDialog::ScopedTestAnswer::~ScopedTestAnswer()
-{
-    testAnswer() = std::move(m_previous);
-}
 
 QString FileDialog::qtNameFilter() const
 {

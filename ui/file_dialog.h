@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/scoped_override.h"
+
 #include <functional>
 #include <optional>
 
@@ -35,16 +37,10 @@ public:
     // (settings and proposed FileName) and returns the chosen path, or nothing for cancel.
     using Answer = std::function<std::optional<QString>(const FileDialog &)>;
     // Answers every dialog for as long as it lives; the answer before it returns when it goes.
-    class ScopedTestAnswer
+    class ScopedTestAnswer : public ScopedOverride<Answer>
     {
     public:
         explicit ScopedTestAnswer(Answer answer);
-        ~ScopedTestAnswer();
-        ScopedTestAnswer(const ScopedTestAnswer &) = delete;
-        ScopedTestAnswer &operator=(const ScopedTestAnswer &) = delete;
-
-    private:
-        Answer m_previous;
     };
 
 private:

@@ -62,7 +62,7 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     m_canvas->setFont(font());
     m_ui->setupUi(m_canvas);
     m_canvas->setObjectName(QStringLiteral("canvas"));
-    setWindowTitle(QStringLiteral("Velumo " VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
+    setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
 
     lblChave = m_ui->lblChave;
     imgChave = m_ui->imgChave;

@@ -50,7 +50,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         ASSERT_NE(ok, nullptr);
     }
-    void TearDown() override { SetClipboardWriter({}); }
 
     const std::string text = "N\xE3o h\xE1 chave!!!";
     NoticeBox box {text};
@@ -166,7 +165,7 @@ TEST_F(ShownNoticeBox, ABusyClipboardIsShownInTheErrorBoxAndTheBoxStaysOpen)
         {.notice = {}, .failure = [&](const std::string &title, const std::string &shown) {
              failures.emplace_back(title, shown);
          }}};
-    SetClipboardWriter([](const std::string &) { return false; });
+    const ScopedClipboardWriter busy([](const std::string &) { return false; });
     QApplication::clipboard()->setText("before");
 
     QTest::keyClick(ok, Qt::Key_C, Qt::ControlModifier);

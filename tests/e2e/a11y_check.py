@@ -20,7 +20,7 @@ NAME = "run-a11y"
 BIG_TEXT_BYTES = 100 << 20
 # The most characters one accessible reply carries.
 REPLY_LIMIT = 1 << 20
-MAIN_TITLE = "Velumo 1.0.1 Build in 070805"
+MAIN_TITLE = os.environ["VELUMO_MAIN_CAPTION"]  # from ctest, as the build writes it
 ABOUT_TITLE = "Sobre"
 
 

@@ -63,7 +63,6 @@ protected:
     }
 
     QString path(const QString &name) const { return dir.path(name); }
-    TextArea *area(const char *name) const { return control<TextArea>(name); }
     bool shown(const char *indicator) const { return control<StatusIndicator>(indicator)->isVisible(); }
     // Presses a file button with the dialog answering `chosen` (nothing: cancelled).
     void pressChoosing(const char *button, std::optional<QString> chosen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/message_boxes.h"
+#include "ui/text_area.h"
 #include "ui/uvelumo.h"
 
 #include <memory>
@@ -33,6 +34,7 @@ protected:
         return widget;
     }
 
+    TextArea *area(const char *name) const { return control<TextArea>(name); }
     void press(const char *button) { QTest::mouseClick(control(button), Qt::LeftButton); }
 
     std::vector<std::string> notices;

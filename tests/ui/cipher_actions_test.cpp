@@ -60,7 +60,6 @@ std::string shifted(std::string text, int key)
 class CipherActionTest : public MainWindowFixture
 {
 protected:
-    TextArea *area(const char *name) const { return window->findChild<TextArea *>(QLatin1String(name)); }
     StatusIndicator *indicator(const char *name) const
     {
         return window->findChild<StatusIndicator *>(QLatin1String(name));

@@ -1,3 +1,4 @@
+#include "app/version.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/key_router.h"
 #include "ui/picture_button.h"
@@ -277,7 +278,8 @@ TEST_F(MainWindowTest, StartsEmptyWithBothIndicatorsHidden)
     EXPECT_EQ(control<TextArea>("MemCriptografar")->text(), "");
     EXPECT_TRUE(control("StatusDescriptografado")->isHidden());
     EXPECT_TRUE(control("StatusCriptografado")->isHidden());
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velumo 1.0.1 Build in 070805"));
+    // The caption is the program's name, its version and its build stamp, each written once.
+    EXPECT_EQ(window->windowTitle().toStdString(), "Velumo " VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP);
 }
 
 TEST_F(MainWindowTest, IsCentredOnThePrimaryScreenByTheIntegerRule)
