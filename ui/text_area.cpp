@@ -335,8 +335,10 @@ void TextArea::contentChanged()
         // The range only grows here (never below the longest line); setText measures it exactly.
         const std::size_t first = m_model.lineOf(from);
         const std::size_t last = m_model.lineOf(to);
-        // Lines measured so far may have moved: what follows the change is measured again.
-        m_measuredLines = std::min(m_measuredLines, first);
+        // While measuring goes on, lines measured so far may have moved: what follows the change
+        // is measured again.
+        if (m_widthBound > 0)
+            m_measuredLines = std::min(m_measuredLines, first);
         for (std::size_t line = first; line <= last; ++line) {
             const Pos start = m_model.lineStart(line);
             const Pos end = m_model.lineEnd(line);
