@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include "app/application_title.h"
-#include "app/shutdown.h"
-#include "app/version.h"
 #include "core/windows1252.h"
-#include "ui/pictures.h"
-#include "ui/usobre.h"
-#include "ui/uvelumo.h"
+#include "gui_support/application_title.h"
+#include "gui_support/shutdown.h"
+#include "widgets/pictures.h"
+#include "windows/usobre.h"
+#include "windows/uvelumo.h"
+#include "windows/version.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // bench/run prints the ratios. `--peak-memory` measures instead the memory that a 100 MiB text
 // costs the area and prints it as JSON.
 #include "core/windows1252.h"
-#include "ui/text_area.h"
+#include "widgets/text_area.h"
 
 #include <cstdio>
 #include <cstring>

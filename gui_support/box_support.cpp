@@ -1,9 +1,9 @@
-#include "app/box_support.h"
+#include "gui_support/box_support.h"
 
-#include "app/guard.h"
-#include "app/message_boxes.h"
 #include "core/exception.h"
 #include "core/windows1252.h"
+#include "gui_support/guard.h"
+#include "gui_support/message_boxes.h"
 
 #include <algorithm>
 #include <utility>

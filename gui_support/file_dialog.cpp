@@ -1,6 +1,6 @@
-#include "ui/file_dialog.h"
+#include "gui_support/file_dialog.h"
 
-#include "app/window_manager.h"
+#include "gui_support/window_manager.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/message_boxes.h"
 #include "core/exception.h"
+#include "gui_support/message_boxes.h"
 
 #include <exception>
 #include <new>

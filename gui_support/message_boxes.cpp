@@ -1,12 +1,11 @@
-#include "app/message_boxes.h"
+#include "gui_support/message_boxes.h"
 
-#include "app/application_title.h"
-#include "app/box_support.h"
-#include "app/notice_box.h"
-#include "app/window_manager.h"
 #include "core/windows1252.h"
+#include "gui_support/application_title.h"
+#include "gui_support/box_support.h"
+#include "gui_support/notice_box.h"
+#include "gui_support/window_manager.h"
 
-#include <string_view>
 #include <utility>
 
 #include <QApplication>
@@ -101,40 +100,6 @@ void ShowFailure(const std::string &message)
         if (previousFocus && previousFocus->window() == previousWindow)
             previousFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
-}
-
-std::string WithFinalFullStop(std::string text)
-{
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
-}
-
-std::string MessageBoxClipboardText(const std::string &title, const std::string &text,
-                                    const std::vector<std::string> &buttonCaptions)
-{
-    std::string block;
-    const auto addLine = [&block](std::string_view line) {
-        block += line;
-        block += "\r\n";
-    };
-    const std::string rule(27, '-');
-    addLine(rule);
-    addLine(title);
-    addLine(rule);
-    addLine(text);
-    addLine(rule);
-    std::string buttons;
-    for (const std::string &caption : buttonCaptions) {
-        for (const char ch : caption) {
-            if (ch != '&')
-                buttons += ch;
-        }
-        buttons += "   ";
-    }
-    addLine(buttons);
-    addLine(rule);
-    return block;
 }
 
 void SetMessageBoxHooks(MessageBoxHooks hooks_)

@@ -1,9 +1,9 @@
-#include "app/notice_box.h"
+#include "gui_support/notice_box.h"
 
-#include "app/application_title.h"
-#include "app/box_support.h"
-#include "app/window_manager.h"
 #include "core/windows1252.h"
+#include "gui_support/application_title.h"
+#include "gui_support/box_support.h"
+#include "gui_support/window_manager.h"
 
 #include <algorithm>
 #include <climits>

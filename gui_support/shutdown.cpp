@@ -1,6 +1,6 @@
-#include "app/shutdown.h"
+#include "gui_support/shutdown.h"
 
-#include "app/x11_connection.h"
+#include "gui_support/x11_connection.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "app/window_manager.h"
+#include "gui_support/window_manager.h"
 
-#include "app/x11_connection.h"
+#include "gui_support/x11_connection.h"
 
 #include <QEvent>
 #include <QScreen>

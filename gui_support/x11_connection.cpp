@@ -1,4 +1,4 @@
-#include "app/x11_connection.h"
+#include "gui_support/x11_connection.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,17 +1,19 @@
-#include "ui/accessibility.h"
+#include "widgets/accessibility.h"
 
-#include "ui/bevel_panel.h"
-#include "ui/status_indicator.h"
-#include "ui/uvelumo.h"
+#include "widgets/bevel_panel.h"
+#include "widgets/status_indicator.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QScrollArea>
 
 namespace {
 
 QAccessibleInterface *roleFor(const QString &, QObject *object)
 {
-    if (auto *window = qobject_cast<TfrmVelumo *>(object))
+    // A scroll area that is a window of its own (the main window scrolls when the screen is too
+    // small for it) is a window to a screen reader, not the scroll area it is to Qt.
+    if (auto *window = qobject_cast<QScrollArea *>(object); window && window->isWindow())
         return new QAccessibleWidget(window, QAccessible::Window);
     if (auto *indicator = qobject_cast<StatusIndicator *>(object))
         return new QAccessibleWidget(indicator, QAccessible::Graphic);

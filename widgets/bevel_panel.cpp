@@ -1,4 +1,4 @@
-#include "ui/bevel_panel.h"
+#include "widgets/bevel_panel.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

@@ -1,4 +1,4 @@
-#include "ui/key_router.h"
+#include "widgets/key_router.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/layout_scale.h"
+#include "widgets/layout_scale.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ui/picture_button.h"
+#include "widgets/picture_button.h"
 
-#include "ui/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

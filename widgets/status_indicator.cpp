@@ -1,6 +1,6 @@
-#include "ui/status_indicator.h"
+#include "widgets/status_indicator.h"
 
-#include "ui/pictures.h"
+#include "widgets/pictures.h"
 
 #include <QMouseEvent>
 #include <QPainter>

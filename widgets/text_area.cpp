@@ -1,9 +1,9 @@
-#include "ui/text_area.h"
+#include "widgets/text_area.h"
 
 #include "core/exception.h"
 #include "core/line_breaks.h"
 #include "core/windows1252.h"
-#include "ui/text_area_accessible.h"
+#include "widgets/text_area_accessible.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text_model.h"
-#include "ui/text_area_metrics.h"
+#include "widgets/text_area_metrics.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "ui/text_area_accessible.h"
+#include "widgets/text_area_accessible.h"
 
 #include "core/windows1252.h"
-#include "ui/text_area.h"
+#include "widgets/text_area.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "ui/text_area_metrics.h"
+#include "widgets/text_area_metrics.h"
 
 #include "core/windows1252.h"
 

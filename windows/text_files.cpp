@@ -1,9 +1,9 @@
-#include "ui/text_files.h"
+#include "windows/text_files.h"
 
 #include "core/exception.h"
 #include "core/line_breaks.h"
 #include "core/windows1252.h"
-#include "ui/text_area.h"
+#include "widgets/text_area.h"
 
 #include <algorithm>
 #include <cerrno>

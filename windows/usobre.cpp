@@ -1,14 +1,14 @@
-#include "ui/usobre.h"
+#include "windows/usobre.h"
 
-#include "app/guard.h"
-#include "app/version.h"
-#include "app/window_manager.h"
-#include "ui/accessibility.h"
-#include "ui/bevel_panel.h"
-#include "ui/key_router.h"
-#include "ui/layout_scale.h"
-#include "ui/pictures.h"
+#include "gui_support/guard.h"
+#include "gui_support/window_manager.h"
 #include "ui_usobre.h"
+#include "widgets/accessibility.h"
+#include "widgets/bevel_panel.h"
+#include "widgets/key_router.h"
+#include "widgets/layout_scale.h"
+#include "widgets/pictures.h"
+#include "windows/version.h"
 
 #include <QApplication>
 #include <QKeyEvent>

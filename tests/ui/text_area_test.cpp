@@ -1,5 +1,5 @@
-#include "ui/text_area.h"
-#include "ui/text_area_accessible.h"
+#include "widgets/text_area.h"
+#include "widgets/text_area_accessible.h"
 
 #include <string>
 #include <vector>
