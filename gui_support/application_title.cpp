@@ -1,6 +1,6 @@
 #include "gui_support/application_title.h"
 
-#include "core/windows1252.h"
+#include "gui_support/text_codec.h"
 
 #include <optional>
 
@@ -65,7 +65,7 @@ const std::string &ApplicationTitle()
         if (!QCoreApplication::instance())
             return notYetKnown;
         // The file name is Unicode on the desktop; a character Windows-1252 cannot hold shows as "?".
-        InitApplicationTitle(cp1252::encode(QCoreApplication::applicationFilePath().toStdU16String()));
+        InitApplicationTitle(FromQString(QCoreApplication::applicationFilePath()));
     }
     return *formedTitle();
 }

@@ -1,9 +1,8 @@
 #include "gui_support/box_support.h"
 
 #include "core/exception.h"
-#include "core/windows1252.h"
-#include "gui_support/guard.h"
-#include "gui_support/message_boxes.h"
+#include "gui_support/text_codec.h"
+#include "gui_support/window_manager.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,7 +21,7 @@ bool writeToDesktopClipboard(const std::string &bytes)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return false;
-    clipboard->setText(QString::fromStdU16String(cp1252::decode(bytes)), QClipboard::Clipboard);
+    clipboard->setText(ToQString(bytes), QClipboard::Clipboard);
     return true;
 }
 
@@ -52,12 +51,9 @@ void PutTextOnClipboard(const std::string &bytes)
         throw Exception("Cannot open clipboard");
 }
 
-BoxCopyShortcut::BoxCopyShortcut(QWidget *box, std::string title, std::string text,
-                                 std::vector<std::string> captions)
+BoxCopyShortcut::BoxCopyShortcut(QWidget *box, std::function<void()> copy)
     : QObject(box)
-    , m_title(std::move(title))
-    , m_text(std::move(text))
-    , m_captions(std::move(captions))
+    , m_copy(std::move(copy))
 {
     setObjectName("BoxCopyShortcut");
     // Key events reach the focused button first; the button leaves Ctrl+C alone and it travels on
@@ -75,25 +71,55 @@ bool BoxCopyShortcut::eventFilter(QObject *watched, QEvent *event)
                 event->accept();
                 return true;
             }
-            RunGuarded([this] {
-                QApplication::beep();
-                PutTextOnClipboard(MessageBoxClipboardText(m_title, m_text, m_captions));
-            });
+            m_copy();
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-QScreen *ScreenForNewBox()
+QScreen *ScreenOf(const QWidget *owner)
 {
-    if (const QWidget *active = QApplication::activeWindow(); active && active->screen())
-        return active->screen();
+    if (owner && owner->screen())
+        return owner->screen();
     return QGuiApplication::primaryScreen();
 }
 
-QPoint CentredTopLeft(const QRect &area, QSize size)
+QScreen *ScreenForNewBox()
 {
-    return {std::max(area.left(), area.left() + (area.width() - size.width()) / 2),
-            std::max(area.top(), area.top() + (area.height() - size.height()) / 2)};
+    return ScreenOf(QApplication::activeWindow());
+}
+
+QPoint CentredTopLeft(const QRect &area, QSize size, Overhang overhang)
+{
+    int left = (area.width() - size.width()) / 2;
+    int top = (area.height() - size.height()) / 2;
+    if (overhang == Overhang::Refused) {
+        left = std::max(0, left);
+        top = std::max(0, top);
+    }
+    return {area.left() + left, area.top() + top};
+}
+
+void CentreFrameOn(QWidget &window, const QScreen *screen, Overhang overhang)
+{
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    // The outer size is the client area plus this window's own frame.
+    PlaceFrame(window, [area, overhang](QSize outer) { return CentredTopLeft(area, outer, overhang); });
+}
+
+FocusReturn::FocusReturn(QWidget *window)
+    : m_window(window)
+    , m_focus(QApplication::focusWidget())
+{}
+
+FocusReturn::~FocusReturn()
+{
+    if (!m_window)
+        return;
+    m_window->activateWindow();
+    if (m_focus && m_focus->window() == m_window)
+        m_focus->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -1,5 +1,6 @@
 #include "gui_support/file_dialog.h"
 
+#include "gui_support/box_support.h"
 #include "gui_support/window_manager.h"
 
 #include <QApplication>
@@ -105,9 +106,7 @@ bool FileDialog::Execute(QWidget *parent)
         // Horizontally centred on the monitor of the active window, the top edge at a third of
         // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());
-        QWidget *active = QApplication::activeWindow();
-        QScreen *screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
-        const QRect monitor = screen->geometry();
+        const QRect monitor = ScreenForNewBox()->geometry();
         PlaceFrame(dialog, [monitor](QSize outer) {
             return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
                           monitor.top() + (monitor.height() - outer.height()) / 3);

@@ -1,16 +1,20 @@
 #include "gui_support/message_boxes.h"
 
-#include "core/windows1252.h"
 #include "gui_support/application_title.h"
 #include "gui_support/box_support.h"
-#include "gui_support/notice_box.h"
+#include "gui_support/text_codec.h"
 #include "gui_support/window_manager.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -22,9 +26,22 @@ MessageBoxHooks &hooks()
     return value;
 }
 
-QString onScreen(const std::string &bytes)
+// Ctrl+C on one of our boxes: a beep and the box's block on the clipboard. Under the guard, so
+// that a busy clipboard reaches the error box.
+void addCopyShortcut(QWidget &box, const std::string &text)
 {
-    return QString::fromStdU16String(cp1252::decode(bytes));
+    new BoxCopyShortcut(&box, [title = ApplicationTitle(), text] {
+        RunGuarded([&] {
+            QApplication::beep();
+            PutTextOnClipboard(MessageBoxClipboardText(title, text, {"OK"}));
+        });
+    });
+}
+
+// value * numerator / denominator, rounded to the nearest pixel.
+int scaled(int value, int numerator, int denominator)
+{
+    return (value * numerator + denominator / 2) / denominator;
 }
 
 // The desktop's standard critical box, moved to the middle of the screen that shows the window
@@ -33,7 +50,7 @@ class FailureBox : public QMessageBox
 {
 public:
     FailureBox(const std::string &text, QWidget *parent)
-        : QMessageBox(QMessageBox::Critical, onScreen(ApplicationTitle()), onScreen(text), QMessageBox::Ok,
+        : QMessageBox(QMessageBox::Critical, ToQString(ApplicationTitle()), ToQString(text), QMessageBox::Ok,
                       parent)
         , m_screen(ScreenForNewBox())
     {
@@ -50,10 +67,9 @@ protected:
         // placing it now shows no jump.
         QMessageBox::showEvent(event);
         ShowExactTitle(*this, windowTitle());
-        if (m_screen && !m_placed) {
+        if (!m_placed) {
             m_placed = true;
-            const QRect area = m_screen->geometry();
-            PlaceFrame(*this, [area](QSize outer) { return CentredTopLeft(area, outer); });
+            CentreFrameOn(*this, m_screen);
         }
     }
 
@@ -88,18 +104,11 @@ void ShowFailure(const std::string &message)
     if (QWidget *grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
 
-    const QPointer<QWidget> previousWindow = QApplication::activeWindow();
-    const QPointer<QWidget> previousFocus = QApplication::focusWidget();
-    {
-        FailureBox box(text, previousWindow);
-        new BoxCopyShortcut(&box, ApplicationTitle(), text, {"OK"});
-        box.exec();
-    }
-    if (previousWindow) {
-        previousWindow->activateWindow();
-        if (previousFocus && previousFocus->window() == previousWindow)
-            previousFocus->setFocus(Qt::ActiveWindowFocusReason);
-    }
+    QWidget *previousWindow = QApplication::activeWindow();
+    const FocusReturn focusReturn(previousWindow);
+    FailureBox box(text, previousWindow);
+    addCopyShortcut(box, text);
+    box.exec();
 }
 
 void SetMessageBoxHooks(MessageBoxHooks hooks_)
@@ -110,4 +119,79 @@ void SetMessageBoxHooks(MessageBoxHooks hooks_)
 void ClearMessageBoxHooks()
 {
     hooks() = {};
+}
+
+NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
+    // The title and a close box, nothing else: without CustomizeWindowHint Qt adds the window menu.
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint)
+    , m_message(new QLabel(this))
+    , m_ok(new QPushButton(QStringLiteral("OK"), this))
+{
+    setObjectName("NoticeBox");
+    setWindowTitle(ToQString(ApplicationTitle()));
+    setFont(QApplication::font("QMessageBox"));
+
+    m_message->setObjectName("Message");
+    m_message->setFont(font());
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_message->setText(ToQString(text));
+
+    m_ok->setObjectName("OK");
+    m_ok->setDefault(true);
+    m_ok->setAutoDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    addCopyShortcut(*this, text);
+    new NormalStateKeeper(this);
+
+    layOut();
+    ShowExactTitle(*this, windowTitle());
+    ShowNoIcon(*this);
+    m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+void NoticeBox::reject()
+{
+    accept();
+}
+
+void NoticeBox::layOut()
+{
+    // Every size follows the font's average character width w and line height h.
+    const QFontMetrics metrics(m_message->font());
+    const int w = metrics.averageCharWidth();
+    const int h = metrics.height();
+    const int sideMargin = 2 * w;
+    const int topMargin = h;
+    const int gap = scaled(h, 5, 4);
+    const int buttonHeight = scaled(h, 7, 4);
+    const int buttonWidth = std::max(scaled(w, 25, 2), metrics.horizontalAdvance(m_ok->text()) + 8);
+
+    // Wrapped at word boundaries only: a word longer than the wrap width stays whole and the
+    // measured rectangle grows past the wrap width with it.
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const int wrapWidth = primary ? primary->geometry().width() / 2 : 320;
+    const auto measure = [&](int width) {
+        return metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
+                                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_message->text());
+    };
+    const int textWidth = measure(wrapWidth).width();
+    // The label breaks its lines at its own width, which a long word makes wider than the wrap
+    // width; lines that were apart at the wrap width may meet there. Its height is what it draws.
+    const QRect drawn = measure(textWidth);
+    const int textHeight = std::max(drawn.height(), h); // an empty text still keeps its line
+
+    const int clientWidth = std::max(textWidth, buttonWidth) + 2 * sideMargin;
+    const int buttonTop = topMargin + textHeight + gap;
+    const int clientHeight = buttonTop + buttonHeight + topMargin;
+
+    m_message->setGeometry(sideMargin, topMargin, textWidth, textHeight);
+    m_ok->setGeometry((clientWidth - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
+    setFixedSize(clientWidth, clientHeight);
+
+    CentreFrameOn(*this, ScreenForNewBox());
 }

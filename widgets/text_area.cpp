@@ -2,8 +2,7 @@
 
 #include "core/exception.h"
 #include "core/line_breaks.h"
-#include "core/windows1252.h"
-#include "widgets/text_area_accessible.h"
+#include "gui_support/text_codec.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,21 +38,6 @@ constexpr TextModel::Pos kMeasureChunk = 4 << 20;
 // The most surrounding text handed to an input method, on each side of the caret.
 constexpr TextModel::Pos kSurroundingLimit = 512;
 
-QString toQString(std::string_view bytes)
-{
-    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar *p = out.data();
-    for (char c : bytes)
-        *p++ = QChar(cp1252::toUnicode(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string fromQString(const QString &text)
-{
-    return cp1252::encode(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                              static_cast<std::size_t>(text.size())));
-}
-
 bool isPrintable(const QString &text)
 {
     if (text.isEmpty())
@@ -82,7 +66,7 @@ TextArea::TextArea(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setAcceptDrops(true); // drag events reach a scroll area through its viewport
-    installTextAreaAccessible();
+    installAccessible();
     updateScrollBars();
 }
 
@@ -136,7 +120,7 @@ void TextArea::replaced(const std::string &before)
     verticalScrollBar()->setValue(0);
     viewport()->update();
     if (QAccessible::isActive())
-        reportTextUpdate(*this, 0, before, m_model.size());
+        reportTextUpdate(0, before, m_model.size());
     restartBlink();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
@@ -493,7 +477,7 @@ void TextArea::paintEvent(QPaintEvent *)
                 case ByteMetrics::Kind::Fallback:
                     painter.setFont(m_metrics.font());
                     painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-                    painter.drawText(QPointF(left + x, baseline), QString(QChar(cp1252::toUnicode(b))));
+                    painter.drawText(QPointF(left + x, baseline), QString(ToQChar(b)));
                     break;
                 case ByteMetrics::Kind::Mark: {
                     const QRectF box(left + x + 1, top + 1, m_metrics.markWidth() - 2, lineHeight - 2);
@@ -597,8 +581,7 @@ void TextArea::afterEdit(bool changed)
         contentChanged();
         updateScrollBars();
         if (QAccessible::isActive())
-            reportTextUpdate(*this, m_model.lastChangeStart(), m_model.lastChangeRemoved(),
-                             m_model.lastChangeEnd());
+            reportTextUpdate(m_model.lastChangeStart(), m_model.lastChangeRemoved(), m_model.lastChangeEnd());
     }
     m_goalX = -1;
     caretMoved();
@@ -708,7 +691,7 @@ void TextArea::insertTyped(const QString &text)
 {
     if (m_readOnly || text.isEmpty())
         return;
-    const std::string bytes = fromQString(text);
+    const std::string bytes = FromQString(text);
     runGuarded([&] { afterEdit(m_model.insert(bytes, TextModel::EditKind::Typing)); });
 }
 
@@ -716,7 +699,7 @@ QMimeData *TextArea::mimeForSelection() const
 {
     const std::string bytes = m_model.selectedText();
     auto *mime = new QMimeData;
-    mime->setText(toQString(bytes));
+    mime->setText(ToQString(bytes));
     mime->setData(QString::fromLatin1(kBytesMimeType),
                   QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return mime;
@@ -733,7 +716,7 @@ void TextArea::insertFromMime(const QMimeData *mime)
         bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     } else if (mime->hasText()) {
         // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
-        bytes = NormalizeLineBreaks(fromQString(mime->text()));
+        bytes = NormalizeLineBreaks(FromQString(mime->text()));
     } else {
         return;
     }
@@ -969,7 +952,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
             m_model.select(from, to);
         }
         if (!event->commitString().isEmpty() || m_model.hasSelection())
-            changed = m_model.insert(fromQString(event->commitString()), TextModel::EditKind::Typing);
+            changed = m_model.insert(FromQString(event->commitString()), TextModel::EditKind::Typing);
         const QString preedit = event->preeditString();
         if (changed)
             afterEdit(true);
@@ -1012,16 +995,16 @@ QVariant TextArea::answerInputMethod(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         return static_cast<int>(std::clamp(m_model.anchor(), from, to) - from);
     case Qt::ImSurroundingText:
-        return toQString(m_model.slice(from, to));
+        return ToQString(m_model.slice(from, to));
     case Qt::ImCurrentSelection:
-        return toQString(
+        return ToQString(
             m_model.slice(std::max(from, m_model.selectionStart()), std::min(to, m_model.selectionEnd())));
     case Qt::ImMaximumTextLength:
         return QVariant(); // no limit of its own
     case Qt::ImTextBeforeCursor:
-        return toQString(m_model.slice(from, caret));
+        return ToQString(m_model.slice(from, caret));
     case Qt::ImTextAfterCursor:
-        return toQString(m_model.slice(caret, to));
+        return ToQString(m_model.slice(caret, to));
     case Qt::ImReadOnly:
         return m_readOnly;
     default:

@@ -16,6 +16,11 @@
 class QMimeData;
 class QMenu;
 
+// The most characters that one reply or one event hands a screen reader. A reply travels as one
+// message on the accessibility bus, whose size is limited: a larger one gets the program
+// disconnected. A reply for a longer range gives its first kAccessibleTextLimit characters.
+constexpr TextModel::Pos kAccessibleTextLimit = 1 << 20;
+
 // A multi-line text area whose content is a byte buffer: any bytes, 0 included; a CR LF pair is a
 // line break, every other byte (a lone CR or LF included) is a character of its line and is given
 // back unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
@@ -139,6 +144,14 @@ private:
     void dragTo(QPoint viewportPoint);
     bool handleKey(QKeyEvent *event);
     bool isEditingKey(QKeyEvent *event) const;
+    // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
+    // screen reader reads the text, caret and selection and can change the text. Offsets are byte
+    // positions: every byte is one character.
+    static void installAccessible();
+    // Tells a screen reader that at `position` the bytes `removed` went and the content's bytes
+    // [position, insertedEnd) came, each side cut to kAccessibleTextLimit. Never fails: the change
+    // it reports is made already, so a text that cannot be built for it is left out of the event.
+    void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
     void runGuarded(const std::function<void()> &action);
     void quietly(const std::function<void()> &action) const noexcept;
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;

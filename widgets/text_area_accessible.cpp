@@ -1,6 +1,6 @@
-#include "widgets/text_area_accessible.h"
+// The accessible interface of TextArea: text and editable text.
 
-#include "core/windows1252.h"
+#include "gui_support/text_codec.h"
 #include "widgets/text_area.h"
 
 #include <algorithm>
@@ -18,38 +18,17 @@ int clampToInt(Pos pos)
     return static_cast<int>(std::clamp<Pos>(pos, 0, INT_MAX));
 }
 
-QString toQString(std::string_view bytes)
-{
-    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar *p = out.data();
-    for (char c : bytes)
-        *p++ = QChar(cp1252::toUnicode(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The bytes [from, to) of the model as characters, at most kAccessibleTextLimit of them.
 QString boundedText(const TextModel &model, Pos from, Pos to)
 {
     from = std::clamp<Pos>(from, 0, model.size());
     to = std::clamp<Pos>(to, from, std::min(model.size(), from + kAccessibleTextLimit));
-    QString out(static_cast<qsizetype>(to - from), Qt::Uninitialized);
-    QChar *p = out.data();
     const auto [first, second] = model.pieces(from, to);
-    for (std::string_view piece : {first, second}) {
-        for (char c : piece)
-            *p++ = QChar(cp1252::toUnicode(static_cast<unsigned char>(c)));
-    }
-    return out;
+    return ToQString(first, second);
 }
 
 // How far around an offset a word or sentence is looked for: a unit longer than this is cut.
 constexpr Pos kBoundaryWindow = 4096;
-
-std::string encode(const QString &text)
-{
-    return cp1252::encode(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                              static_cast<std::size_t>(text.size())));
-}
 
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
@@ -217,7 +196,7 @@ public:
         if (area()->isReadOnly())
             return;
         area()->setSelection(start, end);
-        area()->replaceSelection(encode(text));
+        area()->replaceSelection(FromQString(text));
     }
 };
 
@@ -230,20 +209,20 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void reportTextUpdate(TextArea &area, Pos position, std::string_view removed, Pos insertedEnd) noexcept
+void TextArea::reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept
 {
     try {
         QAccessibleTextUpdateEvent event(
-            &area, clampToInt(position),
-            toQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit))),
-            boundedText(area.model(), position, insertedEnd));
+            this, clampToInt(position),
+            ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit))),
+            boundedText(model(), position, insertedEnd));
         QAccessible::updateAccessibility(&event);
     } catch (...) {
         // Out of memory for the event's texts: the screen reader asks again when it needs them.
     }
 }
 
-void installTextAreaAccessible()
+void TextArea::installAccessible()
 {
     static const bool installed = [] {
         QAccessible::installFactory(factory);

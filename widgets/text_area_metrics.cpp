@@ -1,6 +1,6 @@
 #include "widgets/text_area_metrics.h"
 
-#include "core/windows1252.h"
+#include "gui_support/text_codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +71,7 @@ ByteMetrics::ByteMetrics(const QFont &font)
             m_mnemonic[b] = mnemonicOf(b);
             continue;
         }
-        const QChar ch(cp1252::toUnicode(b));
+        const QChar ch = ToQChar(b);
         m_advance[b] = fm.horizontalAdvance(ch);
         m_kind[b] = Kind::Fallback;
         if (m_rawFont.isValid()) {

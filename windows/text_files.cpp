@@ -2,7 +2,7 @@
 
 #include "core/exception.h"
 #include "core/line_breaks.h"
-#include "core/windows1252.h"
+#include "gui_support/text_codec.h"
 #include "widgets/text_area.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ std::string SystemErrorText(int errorNumber)
 // Paths are shown as Windows-1252 text; a character the code page cannot hold becomes "?".
 std::string shownPath(const QString &path)
 {
-    return cp1252::encode(QFileInfo(path).absoluteFilePath().toStdU16String());
+    return FromQString(QFileInfo(path).absoluteFilePath());
 }
 
 enum class Opening { Open, Create };

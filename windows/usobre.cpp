@@ -1,6 +1,7 @@
 #include "windows/usobre.h"
 
-#include "gui_support/guard.h"
+#include "gui_support/box_support.h"
+#include "gui_support/message_boxes.h"
 #include "gui_support/window_manager.h"
 #include "ui_usobre.h"
 #include "widgets/accessibility.h"
@@ -95,22 +96,10 @@ void TfrmSobre::placeAtFirstShowing(QWidget *mainWindow)
     if (m_placed)
         return;
     m_placed = true;
-    QScreen *primary = QGuiApplication::primaryScreen();
-    QScreen *screen = primary;
-    if (mainWindow && mainWindow->screen() && mainWindow->screen() != primary)
-        screen = mainWindow->screen();
-    const QRect area = screen->geometry();
-    const bool onPrimary = screen == primary;
-    // The outer size is the client area plus this box's own frame.
-    PlaceFrame(*this, [area, onPrimary](QSize outer) {
-        int left = (area.width() - outer.width()) / 2;
-        int top = (area.height() - outer.height()) / 2;
-        if (onPrimary) {
-            left = std::max(0, left);
-            top = std::max(0, top);
-        }
-        return QPoint(area.left() + left, area.top() + top);
-    });
+    // Off the primary screen the box stays centred even when it is larger than the screen.
+    const QScreen *screen = ScreenOf(mainWindow);
+    CentreFrameOn(*this, screen,
+                  screen == QGuiApplication::primaryScreen() ? Overhang::Refused : Overhang::Allowed);
 }
 
 void TfrmSobre::showModalFor(QWidget *mainWindow)
@@ -120,13 +109,7 @@ void TfrmSobre::showModalFor(QWidget *mainWindow)
         windowHandle()->setTransientParent(mainWindow->windowHandle());
     ShowNoIcon(*this);
     placeAtFirstShowing(mainWindow);
-    QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    // The main window becomes active again with the focus where it was.
+    const FocusReturn focusReturn(mainWindow);
     exec();
-    // The main window becomes active again with the focus where it was; not every platform hands
-    // the activation back by itself when a transient window goes away.
-    if (mainWindow) {
-        mainWindow->activateWindow();
-        if (focusBefore && focusBefore->window() == mainWindow)
-            focusBefore->setFocus(Qt::ActiveWindowFocusReason);
-    }
 }

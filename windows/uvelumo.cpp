@@ -1,10 +1,10 @@
 #include "windows/uvelumo.h"
 
 #include "cipher/shift_cipher.h"
-#include "core/windows1252.h"
-#include "gui_support/guard.h"
+#include "gui_support/box_support.h"
 #include "gui_support/message_boxes.h"
 #include "gui_support/shutdown.h"
+#include "gui_support/text_codec.h"
 #include "gui_support/window_manager.h"
 #include "ui_uvelumo.h"
 #include "widgets/accessibility.h"
@@ -232,12 +232,8 @@ void TfrmVelumo::scrollIntoView(const QWidget &control)
 
 void TfrmVelumo::showAtStart()
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = ScaledRect(QRect(QPoint(0, 0), kDesignOuterSize), m_scale).size();
-    // Integer division truncating toward zero, then no edge above or left of the screen.
-    const int left = std::max(0, (screen.width() - outer.width()) / 2);
-    const int top = std::max(0, (screen.height() - outer.height()) / 2);
-    move(screen.left() + left, screen.top() + top);
+    move(CentredTopLeft(QGuiApplication::primaryScreen()->geometry(), outer));
     show();
     activateWindow();
     MemDescriptografar->setFocus(Qt::ActiveWindowFocusReason);
@@ -285,7 +281,7 @@ namespace {
 // hold becomes "?".
 std::string keyTextOf(const QLineEdit *field)
 {
-    return cp1252::encode(field->text().toStdU16String());
+    return FromQString(field->text());
 }
 
 // The steps both cipher actions share: check the key, and only then read the source and shift it

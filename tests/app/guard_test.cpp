@@ -1,6 +1,5 @@
 #include "core/exception.h"
 #include "gui_support/application_title.h"
-#include "gui_support/guard.h"
 #include "gui_support/message_boxes.h"
 
 #include <functional>

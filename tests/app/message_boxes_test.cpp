@@ -1,7 +1,6 @@
 #include "gui_support/application_title.h"
 #include "gui_support/box_support.h"
 #include "gui_support/message_boxes.h"
-#include "gui_support/notice_box.h"
 #include "modal_flow.h"
 
 #include <ostream>

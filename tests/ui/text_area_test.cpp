@@ -1,5 +1,4 @@
 #include "widgets/text_area.h"
-#include "widgets/text_area_accessible.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@ Every folder below is a layer; a file may include headers of its own layer and o
 it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp) form
 no cycle, within a layer or across layers. Prints every fault and exits 1 when there is one.
 
-Usage: check_layers.py <source root>
+Usage: tools/layers/check_layers.py <source root>
 """
 
 import os
