@@ -51,13 +51,6 @@ std::string ApplicationTitleFromPath(std::string_view executablePath)
     return title;
 }
 
-void InitApplicationTitle(std::string_view executablePath)
-{
-    // The title is formed once and never changes afterwards.
-    if (!formedTitle())
-        formedTitle() = ApplicationTitleFromPath(executablePath);
-}
-
 const std::string &ApplicationTitle()
 {
     if (!formedTitle()) {
@@ -65,7 +58,7 @@ const std::string &ApplicationTitle()
         if (!QCoreApplication::instance())
             return notYetKnown;
         // The file name is Unicode on the desktop; a character Windows-1252 cannot hold shows as "?".
-        InitApplicationTitle(FromQString(QCoreApplication::applicationFilePath()));
+        formedTitle() = ApplicationTitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
     }
     return *formedTitle();
 }

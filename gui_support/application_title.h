@@ -8,9 +8,7 @@
 // "Meuvelumo"). It captions every message box and error box and names the program to the desktop.
 std::string ApplicationTitleFromPath(std::string_view executablePath);
 
-// Formed once at start from the running executable (QCoreApplication::applicationFilePath()).
-// ApplicationTitle() forms it itself on first use when InitApplicationTitle() was not called: the
-// file name's characters become Windows-1252 bytes, "?" for one the code page cannot hold. Whichever
-// forms it first wins; the title never changes afterwards. `executablePath` is Windows-1252 bytes.
-void InitApplicationTitle(std::string_view executablePath);
+// Formed on first use from the running executable (QCoreApplication::applicationFilePath()): the
+// file name's characters become Windows-1252 bytes, "?" for one the code page cannot hold. The
+// title never changes afterwards.
 const std::string &ApplicationTitle();

@@ -3,11 +3,17 @@
 #include "gui_support/x11_connection.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-QMargins ExpectedFrameMargins(QWidget &window)
+namespace {
+
+// The frame the window manager will put around `window`, asked of it before the window is first
+// shown (_NET_REQUEST_FRAME_EXTENTS). Zero margins where the window manager cannot tell, or does
+// not answer within a fraction of a second.
+QMargins expectedFrameMargins(QWidget &window)
 {
     const WId id = window.winId(); // makes the platform window, with its hints, if not yet there
     if (const auto margins = RequestFrameExtents(id))
@@ -16,9 +22,11 @@ QMargins ExpectedFrameMargins(QWidget &window)
     return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
 }
 
+} // namespace
+
 void PlaceFrame(QWidget &window, const std::function<QPoint(QSize outer)> &frameTopLeft)
 {
-    const QMargins frame = ExpectedFrameMargins(window);
+    const QMargins frame = expectedFrameMargins(window);
     const QPoint topLeft = frameTopLeft(window.size().grownBy(frame));
     // The client area goes inside the frame; setGeometry() places the client area itself, where
     // move() would add what Qt thinks the frame is.

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -13,11 +12,6 @@ class QWidget;
 // What the program asks of the desktop's window manager for its top-level windows, and what it
 // refuses from one that does not listen. Qt covers most of it; the rest speaks to the X server
 // directly and does nothing on other platforms (the headless one of the tests included).
-
-// The frame the window manager will put around `window`, asked of it before the window is first
-// shown (_NET_REQUEST_FRAME_EXTENTS): left, top, right and bottom in pixels. Zero margins where the
-// window manager cannot tell, or does not answer within a fraction of a second.
-QMargins ExpectedFrameMargins(QWidget &window);
 
 // Moves `window`, whose size is final and which is about to be shown, so that its frame stands at
 // the point that `frameTopLeft` gives for the frame's outer size. Each window counts with its own

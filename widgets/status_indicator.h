@@ -15,7 +15,6 @@ public:
     QString picture() const { return m_picturePath; }
     void setPicture(const QString &path);
 
-    bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }
 
 signals:
