@@ -3,6 +3,7 @@
 #include "core/exception.h"
 #include "core/line_breaks.h"
 #include "gui_support/text_codec.h"
+#include "widgets/event_failure.h"
 
 #include <algorithm>
 #include <climits>
@@ -408,7 +409,7 @@ void TextArea::ensureCaretVisible()
 
 void TextArea::paintEvent(QPaintEvent *)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         QPainter painter(viewport());
         const QPalette &pal = palette();
         const qreal lineHeight = m_metrics.lineHeight();
@@ -614,7 +615,7 @@ void TextArea::moveVertically(int lines, bool extend)
 
 void TextArea::timerEvent(QTimerEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         if (event->timerId() == m_blinkTimer.timerId()) {
             m_caretOn = !m_caretOn;
             viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
@@ -665,34 +666,13 @@ void TextArea::focusOutEvent(QFocusEvent *event)
 
 // ---- editing ----
 
-void TextArea::quietly(const std::function<void()> &action) const noexcept
-{
-    // Layout caches, clipboard copies and menus allocate; when memory runs out the event is
-    // dropped rather than let the failure unwind through Qt.
-    try {
-        action();
-    } catch (const std::exception &) {}
-}
-
-void TextArea::runGuarded(const std::function<void()> &action)
-{
-    // Nothing may unwind through Qt's event dispatch: an edit that would overflow the area or
-    // exhaust memory is refused, and the area stays as it was.
-    try {
-        action();
-    } catch (const Exception &) {
-        QApplication::beep();
-    } catch (const std::bad_alloc &) {
-        QApplication::beep();
-    }
-}
-
 void TextArea::insertTyped(const QString &text)
 {
     if (m_readOnly || text.isEmpty())
         return;
     const std::string bytes = FromQString(text);
-    runGuarded([&] { afterEdit(m_model.insert(bytes, TextModel::EditKind::Typing)); });
+    DropEventOnFailure(OnFailure::Beep,
+                       [&] { afterEdit(m_model.insert(bytes, TextModel::EditKind::Typing)); });
 }
 
 QMimeData *TextArea::mimeForSelection() const
@@ -720,7 +700,7 @@ void TextArea::insertFromMime(const QMimeData *mime)
     } else {
         return;
     }
-    runGuarded([&] { afterEdit(m_model.insert(bytes)); });
+    DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
 }
 
 void TextArea::updatePrimarySelection() const
@@ -733,19 +713,19 @@ void TextArea::updatePrimarySelection() const
 void TextArea::replaceSelection(std::string_view bytes)
 {
     if (!m_readOnly)
-        runGuarded([&] { afterEdit(m_model.insert(bytes)); });
+        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
 }
 
 void TextArea::undo()
 {
     if (!m_readOnly)
-        runGuarded([&] { afterEdit(m_model.undo()); });
+        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.undo()); });
 }
 
 void TextArea::redo()
 {
     if (!m_readOnly)
-        runGuarded([&] { afterEdit(m_model.redo()); });
+        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.redo()); });
 }
 
 void TextArea::copy() const
@@ -770,7 +750,7 @@ void TextArea::paste()
 void TextArea::deleteSelection()
 {
     if (!m_readOnly)
-        runGuarded([&] { afterEdit(m_model.removeSelection()); });
+        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.removeSelection()); });
 }
 
 void TextArea::selectAll()
@@ -893,13 +873,14 @@ bool TextArea::handleKey(QKeyEvent *e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!m_readOnly)
-            runGuarded([&] { afterEdit(m_model.insert("\r\n", TextModel::EditKind::Typing)); });
+            DropEventOnFailure(OnFailure::Beep,
+                               [&] { afterEdit(m_model.insert("\r\n", TextModel::EditKind::Typing)); });
         return true;
     case Qt::Key_Escape:
         return true;
     case Qt::Key_Backspace:
         if (!m_readOnly) {
-            runGuarded([&] {
+            DropEventOnFailure(OnFailure::Beep, [&] {
                 if (ctrl && !m_model.hasSelection())
                     m_model.select(caret, m_model.wordLeft(caret));
                 afterEdit(m_model.deleteBackward());
@@ -908,7 +889,7 @@ bool TextArea::handleKey(QKeyEvent *e)
         return true;
     case Qt::Key_Delete:
         if (!m_readOnly) {
-            runGuarded([&] {
+            DropEventOnFailure(OnFailure::Beep, [&] {
                 if (ctrl && !m_model.hasSelection())
                     m_model.select(caret, m_model.wordRight(caret));
                 afterEdit(m_model.deleteForward());
@@ -930,7 +911,7 @@ bool TextArea::handleKey(QKeyEvent *e)
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         if (handleKey(event))
             event->accept();
         else
@@ -944,7 +925,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
-    runGuarded([&] {
+    DropEventOnFailure(OnFailure::Beep, [&] {
         bool changed = false;
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
             const Pos from = std::clamp<Pos>(m_model.caret() + event->replacementStart(), 0, m_model.size());
@@ -965,7 +946,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     QVariant answer;
-    quietly([&] { answer = answerInputMethod(query); });
+    DropEventOnFailure(OnFailure::Silent, [&] { answer = answerInputMethod(query); });
     return answer;
 }
 
@@ -1016,7 +997,7 @@ QVariant TextArea::answerInputMethod(Qt::InputMethodQuery query) const
 
 void TextArea::mousePressEvent(QMouseEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         const QPoint p = event->position().toPoint();
         if (event->button() == Qt::LeftButton) {
             m_dragging = true;
@@ -1039,7 +1020,7 @@ void TextArea::mousePressEvent(QMouseEvent *event)
 
 void TextArea::mouseMoveEvent(QMouseEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         if (!m_dragging || !(event->buttons() & Qt::LeftButton))
             return;
         const QPoint p = event->position().toPoint();
@@ -1052,7 +1033,7 @@ void TextArea::mouseMoveEvent(QMouseEvent *event)
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         if (event->button() == Qt::LeftButton) {
             m_dragging = false;
             m_dragTimer.stop();
@@ -1078,7 +1059,7 @@ void TextArea::dragTo(QPoint point)
 
 void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         if (event->button() != Qt::LeftButton)
             return;
         const auto [from, to] = m_model.wordAt(positionAt(event->position().toPoint()));
@@ -1154,7 +1135,7 @@ QMenu *TextArea::createStandardContextMenu()
 
 void TextArea::contextMenuEvent(QContextMenuEvent *event)
 {
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         setFocus(Qt::PopupFocusReason);
         QMenu *menu = createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -1220,7 +1201,7 @@ void TextArea::dropEvent(QDropEvent *event)
         emit fileDropped(file);
         return;
     }
-    quietly([&] {
+    DropEventOnFailure(OnFailure::Silent, [&] {
         m_model.setCaret(positionAt(event->position().toPoint()));
         insertFromMime(event->mimeData());
         caretMoved();

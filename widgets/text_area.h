@@ -152,8 +152,6 @@ private:
     // [position, insertedEnd) came, each side cut to kAccessibleTextLimit. Never fails: the change
     // it reports is made already, so a text that cannot be built for it is left out of the event.
     void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
-    void runGuarded(const std::function<void()> &action);
-    void quietly(const std::function<void()> &action) const noexcept;
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;
     enum class DropKind { Refused, File, Text };
     DropKind dropKindOf(const QDropEvent &event, QString *file = nullptr) const;
