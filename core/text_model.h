@@ -214,9 +214,9 @@ public:
     // next change.
     std::string_view lastChangeRemoved() const { return m_lastRemoved; }
 
+private:
     static bool isWordByte(unsigned char byte);
 
-private:
     struct Step
     {
         Pos pos = 0;

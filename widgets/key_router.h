@@ -44,12 +44,11 @@ public:
     // Push buttons in creation order, with the default ones marked.
     void setButtons(std::vector<QAbstractButton *> creationOrder, std::vector<QAbstractButton *> defaults);
 
-    bool isEnterActive(const QAbstractButton *button) const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isEnterActive(const QAbstractButton *button) const;
     bool route(QWidget *focused, QKeyEvent *event);
     bool moveFocus(const std::vector<QWidget *> &order, QWidget *from, bool forward, bool tabStopsOnly);
     bool offerToButtons(QKeyEvent *event);
