@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include graph of the product's sources against the layers.
 
-Every folder below is a layer; a file may include headers of its own layer and of the layers under
-it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp) form
-no cycle, within a layer or across layers. Prints every fault and exits 1 when there is one.
+Every folder of LAYERS is a layer; a file may include headers of its own layer and of the layers
+under it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp)
+form no cycle, within a layer or across layers, the tests' and the benchmarks' included. Prints every fault and exits 1 when there is one.
 
 Usage: tools/layers/check_layers.py <source root>
 """
@@ -15,6 +15,8 @@ import sys
 # From the bottom up. "ui" holds the headers that outside builds include by their old paths; they
 # forward to the windows and the widgets, so only start-up may use them.
 LAYERS = ["core", "cipher", "gui_support", "widgets", "windows", "ui", "app"]
+# Above every layer, and free to include any of them; their units are checked for cycles too.
+ON_TOP = ["bench", "tests"]
 QT_FREE = {"core", "cipher"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 
@@ -30,6 +32,11 @@ def unit_of(path):
     return path
 
 
+def rank_of(path):
+    first = path.split("/")[0]
+    return LAYERS.index(first) if first in LAYERS else len(LAYERS)
+
+
 def sources(root):
     for layer in LAYERS:
         folder = os.path.join(root, layer)
@@ -38,6 +45,12 @@ def sources(root):
         for name in sorted(os.listdir(folder)):
             if name.endswith(SOURCE_SUFFIXES):
                 yield layer + "/" + name
+    for top in ON_TOP:
+        for folder, subfolders, names in os.walk(os.path.join(root, top)):
+            subfolders.sort()
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
 def resolve(root, including, included):
@@ -47,7 +60,7 @@ def resolve(root, including, included):
     candidates = [included, os.path.normpath(os.path.join(os.path.dirname(including), included))]
     for candidate in candidates:
         candidate = candidate.replace(os.sep, "/")
-        if candidate.split("/")[0] not in LAYERS:
+        if candidate.split("/")[0] not in LAYERS + ON_TOP:
             continue
         if os.path.isfile(os.path.join(root, candidate)) or os.path.isfile(
             os.path.join(root, candidate + ".in")
@@ -56,7 +69,7 @@ def resolve(root, including, included):
     # A layer's header that does not exist yet (generated into the build tree) still counts for
     # the layer rule.
     first = included.split("/")[0]
-    return included if first in LAYERS else None
+    return included if first in LAYERS + ON_TOP else None
 
 
 def find_cycles(edges):
@@ -114,7 +127,7 @@ def check(root):
     edges = {}
     for path in sources(root):
         layer = path.split("/")[0]
-        rank = LAYERS.index(layer)
+        rank = rank_of(path)
         unit = unit_of(path)
         edges.setdefault(unit, set())
         with open(os.path.join(root, path), encoding="utf-8") as source:
@@ -131,7 +144,7 @@ def check(root):
                 if target is None:
                     continue
                 target_layer = target.split("/")[0]
-                if LAYERS.index(target_layer) > rank:
+                if rank_of(target) > rank:
                     faults.append(
                         f'{path}:{number}: includes "{target}" from the layer {target_layer}, '
                         f"above its own layer {layer}"
