@@ -159,6 +159,7 @@ void LineIndex::rebuild(const GapBuffer &buffer)
 {
     // Two passes over the text: the first counts the line breaks, so that the index is allocated
     // once at its size, with no growth copies and no room unused.
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
     const std::pair<std::string_view, std::string_view> pieces = buffer.pieces(0, buffer.size());
     auto eachStart = [&](auto &&found) {
         Pos base = 0;
