@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/file_dialog.h"
+#include "gui_support/file_dialog.h"
 
 #include <deque>
 #include <optional>

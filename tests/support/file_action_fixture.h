@@ -3,8 +3,8 @@
 #include "tests/support/bytes.h"
 #include "tests/support/dialog_answers.h"
 #include "tests/support/main_window_fixture.h"
-#include "ui/status_indicator.h"
-#include "ui/text_area.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/message_boxes.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "gui_support/message_boxes.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,6 @@
 #include "tests/support/bytes.h"
 #include "tests/support/wait.h"
-#include "ui/text_area.h"
-#include "ui/text_area_accessible.h"
+#include "widgets/text_area.h"
 
 #include <string>
 #include <vector>
