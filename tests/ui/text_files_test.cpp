@@ -1005,7 +1005,7 @@ QString oldFile(const QString &file, uid_t owner, mode_t mode)
 
 QString subfolder(const QString &folder, const char *name, mode_t mode)
 {
-    const QString made = folder + "/" + name;
+    QString made = folder + "/" + name;
     QDir(folder).mkdir(QString::fromLatin1(name));
     ::chmod(QFile::encodeName(made).constData(), mode);
     return made;
@@ -1018,7 +1018,7 @@ const NameRow kNameRows[] = {
      [](const QString &d, uid_t) { return oldFile(d + "/theirs.txt", kNobody, 0604); }, false, true, false},
     {"HardLinkedFileIsWrittenInPlaceUnderEveryName",
      [](const QString &d, uid_t saver) {
-         const QString file = oldFile(d + "/linked.txt", saver, 0644);
+         QString file = oldFile(d + "/linked.txt", saver, 0644);
          ::link(QFile::encodeName(file).constData(), QFile::encodeName(d + "/second name").constData());
          return file;
      },
@@ -1027,7 +1027,7 @@ const NameRow kNameRows[] = {
     {"FileInAFolderWeCannotWriteIsWrittenInPlace",
      [](const QString &d, uid_t saver) {
          const QString locked = subfolder(d, "locked", 0755);
-         const QString file = oldFile(locked + "/file.txt", saver, 0644);
+         QString file = oldFile(locked + "/file.txt", saver, 0644);
          ::chown(QFile::encodeName(locked).constData(), saver, groupOf(saver));
          ::chmod(QFile::encodeName(locked).constData(), 0555);
          return file;
