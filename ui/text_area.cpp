@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include <QAccessible>
@@ -29,13 +28,6 @@
 
 namespace {
 
-// Lines at most this long are measured exactly after an edit; a longer one only grows the
-// horizontal range by what was inserted, so that typing into a huge line costs what it costs in a
-// short one. A text this small is measured whole.
-constexpr TextModel::Pos kMeasureLineLimit = 64 * 1024;
-constexpr TextModel::Pos kMeasureTextLimit = 256 * 1024;
-// The bytes measured in one turn of the event loop while a large text is measured piece by piece.
-constexpr TextModel::Pos kMeasureChunk = 4 << 20;
 // The most surrounding text handed to an input method, on each side of the caret.
 constexpr TextModel::Pos kSurroundingLimit = 512;
 
@@ -69,7 +61,7 @@ bool isPrintable(const QString &text)
 
 TextArea::TextArea(QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_metrics(font())
+    , m_layout(m_model, font(), this)
 {
     setObjectName(QStringLiteral("TextArea"));
     viewport()->setObjectName(QStringLiteral("TextAreaViewport"));
@@ -125,9 +117,9 @@ void TextArea::replaced(const std::string &before)
     m_preedit.clear();
     m_goalX = -1;
     try {
-        measureAll();
+        m_layout.measureAll();
     } catch (const std::bad_alloc &) {
-        m_checkpoints.clear(); // only a cache; the range may come out short
+        m_layout.forgetCheckpoints();
     }
     // The scroll bars move without a repaint of their own: scrollContentsBy only asks for one, so
     // the replacement shows in a single paint.
@@ -157,206 +149,20 @@ void TextArea::setSelection(Pos anchor, Pos caret)
 
 // ---- layout ----
 
-qreal TextArea::walk(qreal x, Pos from, Pos to) const
-{
-    if (from >= to)
-        return x;
-    const auto [first, second] = m_model.pieces(from, to);
-    for (std::string_view piece : {first, second})
-        x = m_metrics.next(x, piece.data(), piece.size());
-    return x;
-}
-
-TextArea::Checkpoints &TextArea::checkpointsFor(Pos lineStart) const
-{
-    ++m_useClock;
-    for (Checkpoints &c : m_checkpoints) {
-        if (c.lineStart == lineStart) {
-            c.lastUse = m_useClock;
-            return c;
-        }
-    }
-    // Enough entries for every visible line; the least recently used one makes room.
-    constexpr std::size_t kEntries = 128;
-    if (m_checkpoints.size() < kEntries) {
-        m_checkpoints.push_back({});
-    } else {
-        auto oldest = std::min_element(
-            m_checkpoints.begin(), m_checkpoints.end(),
-            [](const Checkpoints &a, const Checkpoints &b) { return a.lastUse < b.lastUse; });
-        std::iter_swap(oldest, m_checkpoints.end() - 1);
-    }
-    Checkpoints &c = m_checkpoints.back();
-    c.lineStart = lineStart;
-    c.x.assign(1, 0.0);
-    c.lastUse = m_useClock;
-    return c;
-}
-
-std::pair<TextArea::Pos, qreal> TextArea::checkpointBefore(std::size_t line, Pos pos) const
-{
-    const Pos start = m_model.lineStart(line);
-    if (pos - start < kCheckpointStride)
-        return {start, 0.0};
-    Checkpoints &c = checkpointsFor(start);
-    const auto wanted = static_cast<std::size_t>((pos - start) / kCheckpointStride);
-    while (c.x.size() <= wanted) {
-        const Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        c.x.push_back(walk(c.x.back(), at, at + kCheckpointStride));
-    }
-    return {start + static_cast<Pos>(wanted) * kCheckpointStride, c.x[wanted]};
-}
-
-std::pair<TextArea::Pos, qreal> TextArea::checkpointBeforeX(std::size_t line, qreal x) const
-{
-    const Pos start = m_model.lineStart(line);
-    const Pos end = m_model.lineEnd(line);
-    if (end - start < kCheckpointStride)
-        return {start, 0.0};
-    Checkpoints &c = checkpointsFor(start);
-    // Extend until a checkpoint lies beyond x or the line ends.
-    while (c.x.back() <= x) {
-        const Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        if (at + kCheckpointStride > end)
-            break;
-        c.x.push_back(walk(c.x.back(), at, at + kCheckpointStride));
-    }
-    const auto it = std::upper_bound(c.x.begin(), c.x.end(), x);
-    const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (it - c.x.begin()) - 1));
-    return {start + static_cast<Pos>(k) * kCheckpointStride, c.x[k]};
-}
-
-qreal TextArea::xOf(Pos pos) const
-{
-    const std::size_t line = m_model.lineOf(pos);
-    const auto [at, x] = checkpointBefore(line, pos);
-    return walk(x, at, pos);
-}
-
-qreal TextArea::lineWidth(std::size_t line) const
-{
-    return xOf(m_model.lineEnd(line));
-}
-
-TextArea::Pos TextArea::positionInLine(std::size_t line, qreal x) const
-{
-    const Pos end = m_model.lineEnd(line);
-    auto [pos, left] = checkpointBeforeX(line, x);
-    while (pos < end) {
-        const qreal right = m_metrics.next(left, m_model.at(pos));
-        if (x < (left + right) / 2)
-            return pos;
-        left = right;
-        ++pos;
-    }
-    return end;
-}
-
-void TextArea::measureAll()
-{
-    m_checkpoints.clear();
-    m_maxWidth = 0;
-    m_measuredLines = 0;
-    m_widthBound = 0;
-    m_measureTimer.stop();
-    if (m_model.size() <= kMeasureTextLimit) {
-        measureLines(std::numeric_limits<Pos>::max());
-        return;
-    }
-    // A large text is measured a piece at a time from the event loop, its first lines (the ones
-    // shown after a replacement) at once. Until the last line is measured the range reaches at
-    // least as far as the longest line could: its bytes at the widest advance any byte has.
-    Pos longest = 0;
-    const std::size_t lines = m_model.lineCount();
-    for (std::size_t line = 0; line + 1 < lines; ++line)
-        longest = std::max(longest, m_model.lineStart(line + 1) - m_model.lineStart(line));
-    longest = std::max(longest, m_model.size() - m_model.lineStart(lines - 1));
-    m_widthBound = static_cast<qreal>(longest)
-        * std::max({m_metrics.widestAdvance(), m_metrics.markWidth(), m_metrics.tabWidth()});
-    measureLines(kMeasureTextLimit);
-    if (m_widthBound > 0)
-        m_measureTimer.start(0, this);
-}
-
-void TextArea::measureLines(Pos budget)
-{
-    const std::size_t lines = m_model.lineCount();
-    Pos walked = 0;
-    while (m_measuredLines < lines && walked < budget) {
-        const Pos start = m_model.lineStart(m_measuredLines);
-        const Pos end = m_model.lineEnd(m_measuredLines);
-        if (end - start < kCheckpointStride) {
-            m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
-            walked += end - start + 1;
-            ++m_measuredLines;
-            continue;
-        }
-        // A long line is walked once anyway: its checkpoints stay for later scrolling, and a line
-        // longer than the budget goes on from the last of them next time.
-        Checkpoints &c = checkpointsFor(start);
-        Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        qreal x = c.x.back();
-        while (end - at >= kCheckpointStride && walked < budget) {
-            x = walk(x, at, at + kCheckpointStride);
-            at += kCheckpointStride;
-            c.x.push_back(x);
-            walked += kCheckpointStride;
-        }
-        if (end - at >= kCheckpointStride)
-            break;
-        m_maxWidth = std::max(m_maxWidth, walk(x, at, end));
-        walked += end - at + 1;
-        ++m_measuredLines;
-    }
-    if (m_measuredLines >= lines) {
-        m_widthBound = 0;
-        m_measureTimer.stop();
-    }
-}
-
 void TextArea::contentChanged()
 {
-    const Pos from = m_model.lastChangeStart();
-    const Pos to = m_model.lastChangeEnd();
-    // Checkpoints describe the bytes before them: keep those that stand before the change.
-    for (auto it = m_checkpoints.begin(); it != m_checkpoints.end();) {
-        if (it->lineStart > from) {
-            it = m_checkpoints.erase(it);
-            continue;
-        }
-        const auto keep = static_cast<std::size_t>((from - it->lineStart) / kCheckpointStride) + 1;
-        if (it->x.size() > keep)
-            it->x.resize(keep);
-        ++it;
-    }
-    if (m_model.size() <= kMeasureTextLimit) {
-        measureAll();
-    } else {
-        // The range only grows here (never below the longest line); setText measures it exactly.
-        const std::size_t first = m_model.lineOf(from);
-        const std::size_t last = m_model.lineOf(to);
-        // Lines measured so far may have moved: what follows the change is measured again.
-        m_measuredLines = std::min(m_measuredLines, first);
-        for (std::size_t line = first; line <= last; ++line) {
-            const Pos start = m_model.lineStart(line);
-            const Pos end = m_model.lineEnd(line);
-            if (end - start <= kMeasureLineLimit)
-                m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
-            else
-                m_maxWidth += walk(0, std::max(from, start), std::min(to, end)) + m_metrics.tabWidth();
-        }
-    }
+    m_layout.contentChanged();
     m_preedit.clear();
 }
 
 int TextArea::visibleLines() const
 {
-    return static_cast<int>(std::ceil(viewport()->height() / m_metrics.lineHeight()));
+    return static_cast<int>(std::ceil(viewport()->height() / m_layout.metrics().lineHeight()));
 }
 
 int TextArea::fullyVisibleLines() const
 {
-    return std::max(1, static_cast<int>(viewport()->height() / m_metrics.lineHeight()));
+    return std::max(1, static_cast<int>(viewport()->height() / m_layout.metrics().lineHeight()));
 }
 
 void TextArea::updateScrollBars()
@@ -367,34 +173,35 @@ void TextArea::updateScrollBars()
     v->setPageStep(fullyVisibleLines());
     v->setSingleStep(1);
     QScrollBar *h = horizontalScrollBar();
-    const qreal content = std::max(m_maxWidth, m_widthBound) + 2 * margin() + 1;
+    const qreal content = m_layout.scrollWidth() + 2 * margin() + 1;
     const qreal range = std::ceil(content - viewport()->width());
     h->setRange(0, static_cast<int>(std::clamp<qreal>(range, 0, INT_MAX / 2)));
     h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, static_cast<int>(m_metrics.averageWidth() * 2)));
+    h->setSingleStep(std::max(1, static_cast<int>(m_layout.metrics().averageWidth() * 2)));
 }
 
 QRect TextArea::characterRect(Pos pos) const
 {
     pos = std::clamp<Pos>(pos, 0, m_model.size());
     const std::size_t line = m_model.lineOf(pos);
-    const qreal x = xOf(pos);
-    const qreal right = pos < m_model.lineEnd(line) ? m_metrics.next(x, m_model.at(pos)) : x;
-    const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * m_metrics.lineHeight();
+    const qreal x = m_layout.xOf(pos);
+    const qreal right = pos < m_model.lineEnd(line) ? m_layout.metrics().next(x, m_model.at(pos)) : x;
+    const qreal top =
+        (static_cast<qreal>(line) - verticalScrollBar()->value()) * m_layout.metrics().lineHeight();
     // Kept within int range for characters far outside the view.
     const qreal left = std::clamp<qreal>(margin() + x - horizontalScrollBar()->value(), -1e9, 1e9);
     return QRectF(left, std::clamp<qreal>(top, -1e9, 1e9), std::max<qreal>(1, right - x),
-                  m_metrics.lineHeight())
+                  m_layout.metrics().lineHeight())
         .toAlignedRect();
 }
 
 TextArea::Pos TextArea::positionAt(QPoint point) const
 {
-    const auto row = static_cast<qint64>(std::floor(point.y() / m_metrics.lineHeight()));
+    const auto row = static_cast<qint64>(std::floor(point.y() / m_layout.metrics().lineHeight()));
     const auto line = std::clamp<qint64>(verticalScrollBar()->value() + row, 0,
                                          static_cast<qint64>(m_model.lineCount()) - 1);
     const qreal x = point.x() - margin() + horizontalScrollBar()->value();
-    return positionInLine(static_cast<std::size_t>(line), x);
+    return m_layout.positionInLine(static_cast<std::size_t>(line), x);
 }
 
 void TextArea::ensureCaretVisible()
@@ -408,7 +215,7 @@ void TextArea::ensureCaretVisible()
         v->setValue(static_cast<int>(line - fullyVisibleLines() + 1));
 
     QScrollBar *h = horizontalScrollBar();
-    const qreal x = xOf(caret);
+    const qreal x = m_layout.xOf(caret);
     const int width = viewport()->width() - 2 * margin() - 1;
     // Jump by a third of the width, as the classic edit control does, rather than pixel by pixel.
     if (x < h->value())
@@ -426,8 +233,9 @@ void TextArea::paintEvent(QPaintEvent *)
 {
     quietly([&] {
         QPainter painter(viewport());
+        const ByteMetrics &metrics = m_layout.metrics();
         const QPalette &pal = palette();
-        const qreal lineHeight = m_metrics.lineHeight();
+        const qreal lineHeight = metrics.lineHeight();
         const int first = verticalScrollBar()->value();
         const qreal scrollX = horizontalScrollBar()->value();
         const qreal left = margin() - scrollX; // viewport x of a line's x = 0
@@ -435,7 +243,7 @@ void TextArea::paintEvent(QPaintEvent *)
         const bool showSelection = m_focusLook && m_model.hasSelection();
         const Pos selStart = m_model.selectionStart();
         const Pos selEnd = m_model.selectionEnd();
-        const QRawFont &raw = m_metrics.rawFont();
+        const QRawFont &raw = metrics.rawFont();
 
         QList<quint32> glyphs;
         QList<QPointF> positions;
@@ -459,23 +267,24 @@ void TextArea::paintEvent(QPaintEvent *)
         for (qint64 line = first; line <= last; ++line) {
             const auto l = static_cast<std::size_t>(line);
             const qreal top = static_cast<qreal>(line - first) * lineHeight;
-            const qreal baseline = top + m_metrics.ascent();
+            const qreal baseline = top + metrics.ascent();
             const Pos start = m_model.lineStart(l);
             const Pos end = m_model.lineEnd(l);
             // From the byte that reaches into the view on the left, until the view's right edge.
-            auto [pos, x] = checkpointBeforeX(l, scrollX - m_metrics.widestAdvance() - m_metrics.tabWidth());
+            auto [pos, x] =
+                m_layout.checkpointBeforeX(l, scrollX - metrics.widestAdvance() - metrics.tabWidth());
             while (pos < end) {
-                const qreal next = m_metrics.next(x, m_model.at(pos));
+                const qreal next = metrics.next(x, m_model.at(pos));
                 if (left + next >= 0)
                     break;
                 x = next;
                 ++pos;
             }
             if (showSelection && selStart <= end && selEnd > start) {
-                const qreal from = selStart <= start ? 0 : xOf(selStart);
-                qreal to = selEnd >= end ? xOf(end) : xOf(selEnd);
+                const qreal from = selStart <= start ? 0 : m_layout.xOf(selStart);
+                qreal to = selEnd >= end ? m_layout.xOf(end) : m_layout.xOf(selEnd);
                 if (selEnd > end)
-                    to += m_metrics.advance(' '); // the selected line break
+                    to += metrics.advance(' '); // the selected line break
                 const qreal a = std::max<qreal>(left + from, 0);
                 const qreal b = std::min<qreal>(left + to, viewRight);
                 if (b > a)
@@ -483,29 +292,29 @@ void TextArea::paintEvent(QPaintEvent *)
             }
             for (; pos < end && left + x < viewRight; ++pos) {
                 const unsigned char b = m_model.at(pos);
-                const qreal next = m_metrics.next(x, b);
+                const qreal next = metrics.next(x, b);
                 const bool selected = showSelection && pos >= selStart && pos < selEnd;
-                switch (m_metrics.kind(b)) {
+                switch (metrics.kind(b)) {
                 case ByteMetrics::Kind::Glyph:
-                    (selected ? selectedGlyphs : glyphs).push_back(m_metrics.glyph(b));
+                    (selected ? selectedGlyphs : glyphs).push_back(metrics.glyph(b));
                     (selected ? selectedPositions : positions).push_back(QPointF(left + x, baseline));
                     break;
                 case ByteMetrics::Kind::Fallback:
-                    painter.setFont(m_metrics.font());
+                    painter.setFont(metrics.font());
                     painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
                     painter.drawText(QPointF(left + x, baseline), QString(QChar(cp1252::toUnicode(b))));
                     break;
                 case ByteMetrics::Kind::Mark: {
-                    const QRectF box(left + x + 1, top + 1, m_metrics.markWidth() - 2, lineHeight - 2);
+                    const QRectF box(left + x + 1, top + 1, metrics.markWidth() - 2, lineHeight - 2);
                     const QColor ink = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
                     QColor faint = ink;
                     faint.setAlphaF(0.6f);
                     painter.setPen(QPen(faint, 0));
                     painter.setBrush(Qt::NoBrush);
                     painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-                    painter.setFont(m_metrics.markFont());
+                    painter.setFont(metrics.markFont());
                     painter.setPen(ink);
-                    painter.drawText(box, Qt::AlignCenter, m_metrics.mnemonic(b));
+                    painter.drawText(box, Qt::AlignCenter, metrics.mnemonic(b));
                     break;
                 }
                 case ByteMetrics::Kind::Tab:
@@ -519,12 +328,12 @@ void TextArea::paintEvent(QPaintEvent *)
 
         if (!m_preedit.isEmpty()) {
             const QRect caret = characterRect(m_model.caret());
-            painter.setFont(m_metrics.font());
-            QRectF box(caret.left(), caret.top(),
-                       QFontMetricsF(m_metrics.font()).horizontalAdvance(m_preedit), lineHeight);
+            painter.setFont(metrics.font());
+            QRectF box(caret.left(), caret.top(), QFontMetricsF(metrics.font()).horizontalAdvance(m_preedit),
+                       lineHeight);
             painter.fillRect(box, pal.color(QPalette::Base));
             painter.setPen(pal.color(QPalette::Text));
-            painter.drawText(QPointF(box.left(), box.top() + m_metrics.ascent()), m_preedit);
+            painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), m_preedit);
             painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
         }
         if (m_caretOn && hasFocus()) {
@@ -549,8 +358,8 @@ void TextArea::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_metrics = ByteMetrics(font());
-        measureAll();
+        m_layout.setFont(font());
+        m_layout.measureAll();
         updateScrollBars();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
@@ -618,11 +427,11 @@ void TextArea::moveVertically(int lines, bool extend)
 {
     const Pos caret = m_model.caret();
     if (m_goalX < 0)
-        m_goalX = xOf(caret);
+        m_goalX = m_layout.xOf(caret);
     const auto line = static_cast<qint64>(m_model.lineOf(caret));
     const qint64 target = std::clamp<qint64>(line + lines, 0, static_cast<qint64>(m_model.lineCount()) - 1);
     const qreal goal = m_goalX;
-    m_model.setCaret(positionInLine(static_cast<std::size_t>(target), goal), extend);
+    m_model.setCaret(m_layout.positionInLine(static_cast<std::size_t>(target), goal), extend);
     caretMoved();
     m_goalX = goal;
     if (extend)
@@ -637,8 +446,8 @@ void TextArea::timerEvent(QTimerEvent *event)
             viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
             return;
         }
-        if (event->timerId() == m_measureTimer.timerId()) {
-            measureLines(kMeasureChunk);
+        if (m_layout.isMeasureTimer(event->timerId())) {
+            m_layout.measureMore();
             updateScrollBars();
             return;
         }
@@ -649,9 +458,10 @@ void TextArea::timerEvent(QTimerEvent *event)
                 m_dragTimer.stop();
                 return;
             }
-            const QPoint clamped(std::clamp(p.x(), -20, viewport()->width() + 20),
-                                 std::clamp(p.y(), -static_cast<int>(m_metrics.lineHeight()),
-                                            viewport()->height() + static_cast<int>(m_metrics.lineHeight())));
+            const QPoint clamped(
+                std::clamp(p.x(), -20, viewport()->width() + 20),
+                std::clamp(p.y(), -static_cast<int>(m_layout.metrics().lineHeight()),
+                           viewport()->height() + static_cast<int>(m_layout.metrics().lineHeight())));
             dragTo(clamped);
             return;
         }
@@ -999,14 +809,15 @@ QVariant TextArea::answerInputMethod(Qt::InputMethodQuery query) const
     case Qt::ImHints:
         return QVariant(static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText));
     case Qt::ImCursorRectangle:
-        return QRect(characterRect(caret).topLeft(), QSize(1, static_cast<int>(m_metrics.lineHeight())))
+        return QRect(characterRect(caret).topLeft(),
+                     QSize(1, static_cast<int>(m_layout.metrics().lineHeight())))
             .translated(viewport()->pos());
     case Qt::ImAnchorRectangle:
         return QRect(characterRect(m_model.anchor()).topLeft(),
-                     QSize(1, static_cast<int>(m_metrics.lineHeight())))
+                     QSize(1, static_cast<int>(m_layout.metrics().lineHeight())))
             .translated(viewport()->pos());
     case Qt::ImFont:
-        return m_metrics.font();
+        return m_layout.metrics().font();
     case Qt::ImCursorPosition:
         return static_cast<int>(caret - from);
     case Qt::ImAnchorPosition:

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/text_model.h"
-#include "ui/text_area_metrics.h"
+#include "ui/text_area_layout.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -98,32 +96,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // x positions every kCheckpointStride bytes along one long line, filled lazily from its start.
-    struct Checkpoints
-    {
-        Pos lineStart = 0;
-        std::vector<qreal> x; // x[k]: x of position lineStart + k * kCheckpointStride
-        std::uint64_t lastUse = 0;
-    };
-    static constexpr Pos kCheckpointStride = 1024;
-
-    // Layout of one line, x counted from its start.
-    qreal walk(qreal x, Pos from, Pos to) const;
-    Checkpoints &checkpointsFor(Pos lineStart) const;
-    // The last checkpoint at or before pos (or, with byX, whose x is at or before x): its position
-    // and x.
-    std::pair<Pos, qreal> checkpointBefore(std::size_t line, Pos pos) const;
-    std::pair<Pos, qreal> checkpointBeforeX(std::size_t line, qreal x) const;
-    qreal xOf(Pos pos) const; // in the line of pos
-    Pos positionInLine(std::size_t line, qreal x) const;
-    qreal lineWidth(std::size_t line) const;
-
     int margin() const { return 2; }
     int visibleLines() const;
     int fullyVisibleLines() const;
     void updateScrollBars();
-    void measureAll();
-    void measureLines(Pos budget); // from m_measuredLines on, about `budget` bytes' worth
     std::string accessibleTextBefore(bool changing) const;
     void replaced(const std::string &before); // after the model took a new whole text
     void contentChanged(); // after every change of content made through the model
@@ -146,12 +122,7 @@ private:
     DropKind dropKindOf(const QDropEvent &event, QString *file = nullptr) const;
 
     TextModel m_model;
-    ByteMetrics m_metrics;
-    mutable std::vector<Checkpoints> m_checkpoints;
-    mutable std::uint64_t m_useClock = 0;
-    qreal m_maxWidth = 0; // the widest line measured
-    std::size_t m_measuredLines = 0; // lines [0, m_measuredLines) are in m_maxWidth
-    qreal m_widthBound = 0; // while lines are left to measure: the most any of them can be wide
+    TextLayout m_layout;
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
     bool m_readOnly = false;
     bool m_caretOn = false;
@@ -164,5 +135,4 @@ private:
     QString m_preedit;
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragTimer;
-    QBasicTimer m_measureTimer;
 };
