@@ -4,6 +4,7 @@
 #include "core/line_breaks.h"
 #include "core/windows1252.h"
 #include "ui/text_area_accessible.h"
+#include "ui/text_area_painter.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -147,7 +147,7 @@ void TextArea::setSelection(Pos anchor, Pos caret)
     caretMoved();
 }
 
-// ---- layout ----
+// ---- the view ----
 
 void TextArea::contentChanged()
 {
@@ -227,119 +227,23 @@ void TextArea::ensureCaretVisible()
     }
 }
 
-// ---- painting ----
-
 void TextArea::paintEvent(QPaintEvent *)
 {
     quietly([&] {
         QPainter painter(viewport());
-        const ByteMetrics &metrics = m_layout.metrics();
-        const QPalette &pal = palette();
-        const qreal lineHeight = metrics.lineHeight();
-        const int first = verticalScrollBar()->value();
-        const qreal scrollX = horizontalScrollBar()->value();
-        const qreal left = margin() - scrollX; // viewport x of a line's x = 0
-        const qreal viewRight = viewport()->width();
-        const bool showSelection = m_focusLook && m_model.hasSelection();
-        const Pos selStart = m_model.selectionStart();
-        const Pos selEnd = m_model.selectionEnd();
-        const QRawFont &raw = metrics.rawFont();
-
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        QList<quint32> selectedGlyphs;
-        QList<QPointF> selectedPositions;
-        auto flush = [&](QList<quint32> &g, QList<QPointF> &p, const QColor &color) {
-            if (g.isEmpty())
-                return;
-            QGlyphRun run;
-            run.setRawFont(raw);
-            run.setGlyphIndexes(g);
-            run.setPositions(p);
-            painter.setPen(color);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-            g.clear();
-            p.clear();
-        };
-
-        const auto lines = static_cast<qint64>(m_model.lineCount());
-        const qint64 last = std::min<qint64>(lines - 1, first + visibleLines());
-        for (qint64 line = first; line <= last; ++line) {
-            const auto l = static_cast<std::size_t>(line);
-            const qreal top = static_cast<qreal>(line - first) * lineHeight;
-            const qreal baseline = top + metrics.ascent();
-            const Pos start = m_model.lineStart(l);
-            const Pos end = m_model.lineEnd(l);
-            // From the byte that reaches into the view on the left, until the view's right edge.
-            auto [pos, x] =
-                m_layout.checkpointBeforeX(l, scrollX - metrics.widestAdvance() - metrics.tabWidth());
-            while (pos < end) {
-                const qreal next = metrics.next(x, m_model.at(pos));
-                if (left + next >= 0)
-                    break;
-                x = next;
-                ++pos;
-            }
-            if (showSelection && selStart <= end && selEnd > start) {
-                const qreal from = selStart <= start ? 0 : m_layout.xOf(selStart);
-                qreal to = selEnd >= end ? m_layout.xOf(end) : m_layout.xOf(selEnd);
-                if (selEnd > end)
-                    to += metrics.advance(' '); // the selected line break
-                const qreal a = std::max<qreal>(left + from, 0);
-                const qreal b = std::min<qreal>(left + to, viewRight);
-                if (b > a)
-                    painter.fillRect(QRectF(a, top, b - a, lineHeight), pal.color(QPalette::Highlight));
-            }
-            for (; pos < end && left + x < viewRight; ++pos) {
-                const unsigned char b = m_model.at(pos);
-                const qreal next = metrics.next(x, b);
-                const bool selected = showSelection && pos >= selStart && pos < selEnd;
-                switch (metrics.kind(b)) {
-                case ByteMetrics::Kind::Glyph:
-                    (selected ? selectedGlyphs : glyphs).push_back(metrics.glyph(b));
-                    (selected ? selectedPositions : positions).push_back(QPointF(left + x, baseline));
-                    break;
-                case ByteMetrics::Kind::Fallback:
-                    painter.setFont(metrics.font());
-                    painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-                    painter.drawText(QPointF(left + x, baseline), QString(QChar(cp1252::toUnicode(b))));
-                    break;
-                case ByteMetrics::Kind::Mark: {
-                    const QRectF box(left + x + 1, top + 1, metrics.markWidth() - 2, lineHeight - 2);
-                    const QColor ink = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
-                    QColor faint = ink;
-                    faint.setAlphaF(0.6f);
-                    painter.setPen(QPen(faint, 0));
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-                    painter.setFont(metrics.markFont());
-                    painter.setPen(ink);
-                    painter.drawText(box, Qt::AlignCenter, metrics.mnemonic(b));
-                    break;
-                }
-                case ByteMetrics::Kind::Tab:
-                    break;
-                }
-                x = next;
-            }
-        }
-        flush(glyphs, positions, pal.color(QPalette::Text));
-        flush(selectedGlyphs, selectedPositions, pal.color(QPalette::HighlightedText));
-
-        if (!m_preedit.isEmpty()) {
-            const QRect caret = characterRect(m_model.caret());
-            painter.setFont(metrics.font());
-            QRectF box(caret.left(), caret.top(), QFontMetricsF(metrics.font()).horizontalAdvance(m_preedit),
-                       lineHeight);
-            painter.fillRect(box, pal.color(QPalette::Base));
-            painter.setPen(pal.color(QPalette::Text));
-            painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), m_preedit);
-            painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-        }
-        if (m_caretOn && hasFocus()) {
-            const QRect r = characterRect(m_model.caret());
-            painter.fillRect(QRectF(r.left(), r.top(), 1, lineHeight), pal.color(QPalette::Text));
-        }
+        TextAreaPainter text(painter, palette(), m_model, m_layout);
+        TextAreaPainter::View view;
+        view.firstLine = verticalScrollBar()->value();
+        view.lines = visibleLines();
+        view.scrollX = horizontalScrollBar()->value();
+        view.left = margin() - view.scrollX;
+        view.width = viewport()->width();
+        view.showSelection = m_focusLook;
+        text.paintLines(view);
+        if (!m_preedit.isEmpty())
+            text.paintPreedit(characterRect(m_model.caret()), m_preedit);
+        if (m_caretOn && hasFocus())
+            text.paintCaret(characterRect(m_model.caret()));
     });
 }
 
