@@ -13,6 +13,7 @@
 
 class QMimeData;
 class QMenu;
+struct KeyAction;
 
 // A multi-line text area whose content is a byte buffer: any bytes, 0 included; a CR LF pair is a
 // line break, every other byte (a lone CR or LF included) is a character of its line and is given
@@ -114,7 +115,8 @@ private:
     void moveVertically(int lines, bool extend);
     void dragTo(QPoint viewportPoint);
     bool handleKey(QKeyEvent *event);
-    bool isEditingKey(QKeyEvent *event) const;
+    void moveByKey(const KeyAction &action);
+    void editByKey(const KeyAction &action, const QString &text);
     void runGuarded(const std::function<void()> &action);
     void quietly(const std::function<void()> &action) const noexcept;
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;
