@@ -97,6 +97,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
     int visibleLines() const;
     int fullyVisibleLines() const;
@@ -106,22 +107,25 @@ private:
     void contentChanged(); // after every change of content made through the model
     void afterEdit(bool changed);
     void caretMoved();
+    void reportCaret();
     void restartBlink();
+    void moveCaret(Pos pos, bool extend);
+    void moveVertically(int lines, bool extend);
+    void runGuarded(const std::function<void()> &action);
+    void quietly(const std::function<void()> &action) const noexcept;
+    // Typing and the clipboard (text_area_editing.cpp).
     void updatePrimarySelection() const;
     QMimeData *mimeForSelection() const;
     void insertFromMime(const QMimeData *mime);
     void insertTyped(const QString &text);
-    void moveCaret(Pos pos, bool extend);
-    void moveVertically(int lines, bool extend);
-    void dragTo(QPoint viewportPoint);
+    // Keys (text_area_keys.cpp), the input method (text_area_input_method.cpp), the mouse
+    // (text_area_mouse.cpp).
     bool handleKey(QKeyEvent *event);
     void moveByKey(const KeyAction &action);
     void editByKey(const KeyAction &action, const QString &text);
-    void runGuarded(const std::function<void()> &action);
-    void quietly(const std::function<void()> &action) const noexcept;
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;
-    enum class DropKind { Refused, File, Text };
-    DropKind dropKindOf(const QDropEvent &event, QString *file = nullptr) const;
+    void dragTo(QPoint viewportPoint);
+    void dragOutside(); // while a drag-select holds the pointer outside the view
 
     TextModel m_model;
     TextLayout m_layout;
