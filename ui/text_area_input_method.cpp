@@ -29,7 +29,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
         }
         if (!event->commitString().isEmpty() || m_model.hasSelection())
             changed = m_model.insert(textAreaBytes(event->commitString()), TextModel::EditKind::Typing);
-        const QString preedit = event->preeditString();
+        const QString &preedit = event->preeditString();
         if (changed)
             afterEdit(true);
         m_preedit = preedit;

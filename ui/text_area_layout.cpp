@@ -7,8 +7,8 @@ namespace {
 // Lines at most this long are measured exactly after an edit; a longer one only grows the
 // horizontal range by what was inserted, so that typing into a huge line costs what it costs in a
 // short one. A text this small is measured whole.
-constexpr TextModel::Pos kMeasureLineLimit = 64 * 1024;
-constexpr TextModel::Pos kMeasureTextLimit = 256 * 1024;
+constexpr TextModel::Pos kMeasureLineLimit = TextModel::Pos(64) * 1024;
+constexpr TextModel::Pos kMeasureTextLimit = TextModel::Pos(256) * 1024;
 // The bytes measured in one turn of the event loop while a large text is measured piece by piece.
 constexpr TextModel::Pos kMeasureChunk = 4 << 20;
 
