@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include "app/application_title.h"
-#include "app/shutdown.h"
-#include "app/version.h"
-#include "core/windows1252.h"
-#include "ui/pictures.h"
-#include "ui/usobre.h"
-#include "ui/uvelumo.h"
+#include "gui_support/application_title.h"
+#include "gui_support/shutdown.h"
+#include "gui_support/text_codec.h"
+#include "widgets/pictures.h"
+#include "windows/usobre.h"
+#include "windows/uvelumo.h"
+#include "windows/version.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
 {
     // The title names the program to the desktop (window class, icon name); the main window's
     // title bar shows its own caption.
-    QCoreApplication::setApplicationName(QString::fromStdU16String(cp1252::decode(ApplicationTitle())));
+    QCoreApplication::setApplicationName(ToQString(ApplicationTitle()));
     // Wayland and X11 desktops find the icon and name through the desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELUMO_DESKTOP_ID));
     InitPictureResources();

@@ -11,12 +11,12 @@
 // `--peak-memory` runs the road once in a fresh process instead and prints, with the file's size,
 // the resident set before the road and after opening and enciphering, and the peak resident set
 // of the whole road (getrusage ru_maxrss), as JSON.
-#include "app/message_boxes.h"
 #include "bench/hand_vectorised_add.h"
-#include "ui/file_dialog.h"
-#include "ui/picture_button.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "gui_support/file_dialog.h"
+#include "gui_support/message_boxes.h"
+#include "widgets/picture_button.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // Each content comes as 80-column lines and as one line without breaks (what enciphering gives).
 // bench/run prints the ratios. `--peak-memory` measures instead the memory that a 100 MiB text
 // costs the area and prints it as JSON.
-#include "core/windows1252.h"
-#include "ui/text_area.h"
+#include "gui_support/text_codec.h"
+#include "widgets/text_area.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,18 +40,6 @@ std::string makeText(std::size_t size, Shape shape)
         }
     }
     return text;
-}
-
-QString toQString(const std::string &bytes)
-{
-    const std::u16string u = cp1252::decode(bytes);
-    return QString(reinterpret_cast<const QChar *>(u.data()), static_cast<qsizetype>(u.size()));
-}
-
-std::string fromQString(const QString &text)
-{
-    return cp1252::encode(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                              static_cast<std::size_t>(text.size())));
 }
 
 template<class Widget>
@@ -96,7 +84,7 @@ void setText(TextArea &area, const std::string &bytes)
 
 void setText(QPlainTextEdit &edit, const std::string &bytes)
 {
-    edit.setPlainText(toQString(bytes));
+    edit.setPlainText(ToQString(bytes));
     edit.viewport()->repaint();
 }
 
@@ -107,7 +95,7 @@ std::string readText(const TextArea &area)
 
 std::string readText(const QPlainTextEdit &edit)
 {
-    return fromQString(edit.toPlainText());
+    return FromQString(edit.toPlainText());
 }
 
 template<class Widget>

@@ -159,11 +159,12 @@ void LineIndex::rebuild(const GapBuffer &buffer)
 {
     // Two passes over the text: the first counts the line breaks, so that the index is allocated
     // once at its size, with no growth copies and no room unused.
-    const auto [first, second] = buffer.pieces(0, buffer.size());
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    const std::pair<std::string_view, std::string_view> pieces = buffer.pieces(0, buffer.size());
     auto eachStart = [&](auto &&found) {
         Pos base = 0;
         char previous = 0;
-        for (std::string_view piece : {first, second}) {
+        for (std::string_view piece : {pieces.first, pieces.second}) {
             const char *p = piece.data();
             const char *end = p + piece.size();
             if (previous == kCr && p != end && *p == kLf)

@@ -85,7 +85,9 @@ public:
     std::size_t count() const { return m_starts.size(); }
     Pos start(std::size_t line) const
     {
-        return static_cast<Pos>(m_starts[line] + (line > m_step ? static_cast<Entry>(m_delta) : Entry(0)));
+        // In 32 bits on purpose: a negative delta is held modulo 2^32, and the sum is the start.
+        const Entry shifted = m_starts[line] + (line > m_step ? static_cast<Entry>(m_delta) : Entry(0));
+        return static_cast<Pos>(shifted);
     }
     // The line that holds position pos (a position right after a break belongs to the next line).
     std::size_t lineOf(Pos pos) const;
@@ -212,9 +214,9 @@ public:
     // next change.
     std::string_view lastChangeRemoved() const { return m_lastRemoved; }
 
+private:
     static bool isWordByte(unsigned char byte);
 
-private:
     struct Step
     {
         Pos pos = 0;

@@ -1,4 +1,4 @@
-#include "app/application_title.h"
+#include "gui_support/application_title.h"
 
 #include <ostream>
 

@@ -1,7 +1,6 @@
-#include "app/application_title.h"
-#include "app/guard.h"
-#include "app/message_boxes.h"
 #include "core/exception.h"
+#include "gui_support/application_title.h"
+#include "gui_support/message_boxes.h"
 
 #include <functional>
 #include <new>

@@ -1,7 +1,6 @@
-#include "app/application_title.h"
-#include "app/box_support.h"
-#include "app/message_boxes.h"
-#include "app/notice_box.h"
+#include "gui_support/application_title.h"
+#include "gui_support/box_support.h"
+#include "gui_support/message_boxes.h"
 #include "modal_flow.h"
 
 #include <ostream>

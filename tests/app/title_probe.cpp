@@ -1,5 +1,5 @@
 // Writes ApplicationTitle() as raw bytes to standard output.
-#include "app/application_title.h"
+#include "gui_support/application_title.h"
 
 #include <cstdio>
 

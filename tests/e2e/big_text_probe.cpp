@@ -6,11 +6,11 @@
 //
 // Prints "loaded N" (the area holds the file's N bytes and no box was shown) or "refused: TEXT"
 // (the error box was shown and the area kept its text), or exits with 1 for any other outcome.
-#include "app/message_boxes.h"
-#include "ui/file_dialog.h"
-#include "ui/picture_button.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "gui_support/file_dialog.h"
+#include "gui_support/message_boxes.h"
+#include "widgets/picture_button.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The two cipher actions, driven through the real buttons of the main window.
 #include "tests/ui/main_window_fixture.h"
-#include "ui/status_indicator.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <memory>
 #include <string>

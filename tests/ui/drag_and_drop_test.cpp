@@ -1,9 +1,9 @@
 // Dropping files and text onto the main window's text areas, through the drop events Qt delivers.
+#include "gui_support/file_dialog.h"
 #include "tests/ui/main_window_fixture.h"
-#include "ui/file_dialog.h"
-#include "ui/status_indicator.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <functional>
 #include <memory>

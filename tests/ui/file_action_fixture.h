@@ -1,9 +1,9 @@
 #pragma once
 
+#include "gui_support/file_dialog.h"
 #include "tests/ui/main_window_fixture.h"
-#include "ui/file_dialog.h"
-#include "ui/status_indicator.h"
-#include "ui/text_area.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area.h"
 
 #include <deque>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/message_boxes.h"
-#include "ui/uvelumo.h"
+#include "gui_support/message_boxes.h"
+#include "windows/uvelumo.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 // Every key gives every text back through a file: encipher, save the cipher text, clear, open the
 // file on the cipher side and decipher, all through the window's buttons.
+#include "cipher/shift_cipher.h"
 #include "tests/ui/file_action_fixture.h"
 
 #include <string>
@@ -13,15 +14,15 @@ namespace {
 // An ordinary Portuguese note in Windows-1252 with CR LF lines, and every byte value.
 const std::string kNote = "Bom dia, at\xE9 logo\r\nAt\xE9 amanh\xE3, caf\xE9 e p\xE3o\r\n\tFim.";
 
-class RoundTripThroughAFile : public FileActionTest, public testing::WithParamInterface<int>
+class RoundTripThroughAFile : public FileActionTest
 {
 protected:
     // The plain text after encipher, save, clear, open on the cipher side and decipher.
-    std::string throughAFile(const std::string &plain)
+    std::string throughAFile(const std::string &plain, int key)
     {
         const QString file = path(QStringLiteral("cipher.vlm"));
         area("MemDescriptografar")->setText(plain);
-        control<QLineEdit>("edtChave")->setText(QString::number(GetParam()));
+        control<QLineEdit>("edtChave")->setText(QString::number(key));
         press("btnCriptografar");
         pressChoosing("btnSalvarArquivoC", file);
         press("btnLimparDescriptografar");
@@ -32,19 +33,18 @@ protected:
     }
 };
 
-TEST_P(RoundTripThroughAFile, GivesEveryByteBack)
+// One window for all keys: each key is a row, named in the failure, without a process of its own.
+TEST_F(RoundTripThroughAFile, EveryKeyGivesEveryByteBack)
 {
-    for (const std::string &plain : {kNote, everyByte()}) {
-        SCOPED_TRACE(plain == kNote ? "the note" : "every byte value");
-        EXPECT_EQ(throughAFile(plain), plain);
-        EXPECT_TRUE(failures.empty());
-        EXPECT_TRUE(notices.empty());
+    for (int key = kMinKey; key <= kMaxKey; ++key) {
+        for (const std::string &plain : {kNote, everyByte()}) {
+            SCOPED_TRACE("key " + std::to_string(key)
+                         + (plain == kNote ? ", the note" : ", every byte value"));
+            EXPECT_EQ(throughAFile(plain, key), plain);
+        }
     }
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(notices.empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryKey, RoundTripThroughAFile, testing::Range(2, 256),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return "Key" + std::to_string(info.param);
-                         });
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "app/message_boxes.h"
-#include "app/shutdown.h"
 #include "app/startup.h"
-#include "ui/picture_button.h"
-#include "ui/text_area.h"
-#include "ui/usobre.h"
-#include "ui/uvelumo.h"
+#include "gui_support/message_boxes.h"
+#include "gui_support/shutdown.h"
+#include "widgets/picture_button.h"
+#include "widgets/text_area.h"
+#include "windows/usobre.h"
+#include "windows/uvelumo.h"
 
 #include <csignal>
 #include <functional>

@@ -1,5 +1,4 @@
-#include "ui/text_area.h"
-#include "ui/text_area_accessible.h"
+#include "widgets/text_area.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "tests/ui/main_window_fixture.h"
-#include "ui/key_router.h"
-#include "ui/picture_button.h"
-#include "ui/status_indicator.h"
-#include "ui/text_area.h"
-#include "ui/uvelumo.h"
+#include "widgets/key_router.h"
+#include "widgets/picture_button.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area.h"
+#include "windows/uvelumo.h"
 
 #include <map>
 #include <memory>

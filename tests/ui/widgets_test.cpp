@@ -1,7 +1,7 @@
-#include "ui/layout_scale.h"
-#include "ui/picture_button.h"
-#include "ui/pictures.h"
-#include "ui/status_indicator.h"
+#include "widgets/layout_scale.h"
+#include "widgets/picture_button.h"
+#include "widgets/pictures.h"
+#include "widgets/status_indicator.h"
 
 #include <set>
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/box_text.h"
+#include "core/exception.h"
+
+#include <exception>
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
+#include <QObject>
+
+// The two ways of telling the user something, and the guard that routes a failure to the error
+// box. They are one unit because they call each other: a failure while copying the error box's
+// text shows another error box. Texts are Windows-1252 bytes.
+
+// The informational message box: modal, titled ApplicationTitle(), one "OK" button; returns when
+// the user has dismissed it.
+void ShowNotice(const std::string &text);
+
+// The error box for a failure that ended a handler: the message with the final full-stop rule
+// applied, the critical icon, titled ApplicationTitle(); returns when dismissed.
+void ShowFailure(const std::string &message);
+
+// Tests replace the modal boxes with a recorder so that no test waits on a modal loop. While a
+// hook is set, ShowNotice and ShowFailure call it with the title and the text as shown (the
+// failure's text with its full stop) instead of opening a box.
+struct MessageBoxHooks
+{
+    std::function<void(const std::string &title, const std::string &text)> notice;
+    std::function<void(const std::string &title, const std::string &text)> failure;
+};
+void SetMessageBoxHooks(MessageBoxHooks hooks);
+void ClearMessageBoxHooks();
+
+// Every handler runs under this guard: a failure that escapes it ends the handler and is shown in
+// the error box, and the program goes on. No exception may unwind through Qt's own frames, so
+// the guard catches everything.
+template<typename Handler>
+void RunGuarded(Handler &&handler) noexcept
+{
+    try {
+        try {
+            std::forward<Handler>(handler)();
+        } catch (const Exception &failure) {
+            ShowFailure(failure.message());
+        } catch (const std::bad_alloc &) {
+            ShowFailure("Out of memory");
+        } catch (const std::exception &failure) {
+            ShowFailure(failure.what());
+        } catch (...) {
+            ShowFailure("Unknown failure");
+        }
+    } catch (...) {
+        // The error box itself failed (out of memory while showing it): nothing more can be
+        // shown, and the exception must not reach Qt.
+    }
+}
+
+// connect() with the slot run under the guard.
+template<typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection ConnectGuarded(const Sender *sender, Signal signal, const QObject *context,
+                                       Handler handler)
+{
+    return QObject::connect(sender, signal, context,
+                            [handler = std::move(handler)]() { RunGuarded(handler); });
+}
+
+class QLabel;
+class QPushButton;
+
+// The informational message box behind ShowNotice: the title and a close box in its title bar, the
+// text in one word-wrapped label "Message", one button "OK" that is both the default and the
+// cancel button. Sized to its text and centred on a screen when it is built. Public so that tests
+// can show it without a modal loop.
+class NoticeBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `text` is Windows-1252 bytes, shown as it stands (never read as rich text).
+    explicit NoticeBox(const std::string &text, QWidget *parent = nullptr);
+
+    // Esc, the close box and Alt+F4 end the box exactly as "OK" does, so its caller cannot tell
+    // them apart.
+    void reject() override;
+
+private:
+    void layOut();
+
+    QLabel *m_message;
+    QPushButton *m_ok;
+};

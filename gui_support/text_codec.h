@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QChar>
+#include <QString>
+
+// The one place where the program's texts, Windows-1252 bytes, meet Qt's UTF-16 text. Every byte
+// is one character and comes back unchanged; a character that Windows-1252 cannot hold becomes "?".
+
+QChar ToQChar(unsigned char byte);
+
+// The characters of `bytes` followed by those of `more` (for a text held in two pieces).
+QString ToQString(std::string_view bytes, std::string_view more = {});
+
+std::string FromQString(const QString &text);

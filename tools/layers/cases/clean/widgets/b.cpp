@@ -1,0 +1,3 @@
+#include "widgets/b.h"
+#include "ui_b.h"
+#include <QWidget>

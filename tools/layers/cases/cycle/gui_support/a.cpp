@@ -1,0 +1,2 @@
+#include "gui_support/a.h"
+#include "gui_support/b.h"

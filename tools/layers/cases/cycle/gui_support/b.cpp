@@ -1,0 +1,2 @@
+#include "gui_support/b.h"
+#include "c.h"

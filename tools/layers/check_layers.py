@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Checks the include graph of the product's sources against the layers.
+
+Every folder of LAYERS is a layer; a file may include headers of its own layer and of the layers
+under it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp)
+form no cycle, within a layer or across layers, the tests' and the benchmarks' included. Prints every fault and exits 1 when there is one.
+
+Usage: tools/layers/check_layers.py <source root>
+"""
+
+import os
+import re
+import sys
+
+# From the bottom up. "ui" holds the headers that outside builds include by their old paths; they
+# forward to the windows and the widgets, so only start-up may use them.
+LAYERS = ["core", "cipher", "gui_support", "widgets", "windows", "ui", "app"]
+# Above every layer, and free to include any of them; their units are checked for cycles too.
+ON_TOP = ["bench", "tests"]
+QT_FREE = {"core", "cipher"}
+SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
+
+QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ANGLED = re.compile(r"^\s*#\s*include\s*<(Qt?[A-Za-z]*)(?:/[^>]*)?>")
+
+
+def unit_of(path):
+    """"widgets/text_area.h" -> "widgets/text_area"."""
+    for suffix in SOURCE_SUFFIXES:
+        if path.endswith(suffix):
+            return path[: -len(suffix)]
+    return path
+
+
+def rank_of(path):
+    first = path.split("/")[0]
+    return LAYERS.index(first) if first in LAYERS else len(LAYERS)
+
+
+def sources(root):
+    for layer in LAYERS:
+        folder = os.path.join(root, layer)
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield layer + "/" + name
+    for top in ON_TOP:
+        for folder, subfolders, names in os.walk(os.path.join(root, top)):
+            subfolders.sort()
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def resolve(root, including, included):
+    """The source-root path of a quoted include, or None when it is no source of ours (a
+    generated header, say). Paths are taken from the root first, then from the including file's
+    folder, as the compiler does."""
+    candidates = [included, os.path.normpath(os.path.join(os.path.dirname(including), included))]
+    for candidate in candidates:
+        candidate = candidate.replace(os.sep, "/")
+        if candidate.split("/")[0] not in LAYERS + ON_TOP:
+            continue
+        if os.path.isfile(os.path.join(root, candidate)) or os.path.isfile(
+            os.path.join(root, candidate + ".in")
+        ):
+            return candidate
+    # A layer's header that does not exist yet (generated into the build tree) still counts for
+    # the layer rule.
+    first = included.split("/")[0]
+    return included if first in LAYERS + ON_TOP else None
+
+
+def find_cycles(edges):
+    """Strongly connected components of more than one unit (Tarjan), each as a sorted list."""
+    index, low, on_stack, stack, cycles = {}, {}, set(), [], []
+    counter = [0]
+
+    def visit(node):
+        index[node] = low[node] = counter[0]
+        counter[0] += 1
+        stack.append(node)
+        on_stack.add(node)
+        for target in sorted(edges.get(node, ())):
+            if target not in index:
+                visit(target)
+                low[node] = min(low[node], low[target])
+            elif target in on_stack:
+                low[node] = min(low[node], index[target])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                component.append(member)
+                if member == node:
+                    break
+            if len(component) > 1:
+                cycles.append(sorted(component))
+
+    for node in sorted(edges):
+        if node not in index:
+            visit(node)
+    return cycles
+
+
+def path_through(edges, component):
+    """One closed walk through the units of a cycle, for the message: a -> b -> ... -> a."""
+    members = set(component)
+    start = component[0]
+    walk, seen, node = [start], {start}, start
+    while True:
+        following = sorted(t for t in edges.get(node, ()) if t in members)
+        unseen = [t for t in following if t not in seen]
+        if start in following and (not unseen or len(walk) == len(members)):
+            return walk + [start]
+        if not unseen:
+            return walk + ["..."]
+        node = unseen[0]
+        walk.append(node)
+        seen.add(node)
+
+
+def check(root):
+    faults = []
+    edges = {}
+    for path in sources(root):
+        layer = path.split("/")[0]
+        rank = rank_of(path)
+        unit = unit_of(path)
+        edges.setdefault(unit, set())
+        with open(os.path.join(root, path), encoding="utf-8") as source:
+            for number, line in enumerate(source, 1):
+                angled = ANGLED.match(line)
+                if angled and layer in QT_FREE:
+                    faults.append(
+                        f"{path}:{number}: includes <{angled.group(1)}>: the {layer} layer uses no Qt"
+                    )
+                quoted = QUOTED.match(line)
+                if not quoted:
+                    continue
+                target = resolve(root, path, quoted.group(1))
+                if target is None:
+                    continue
+                target_layer = target.split("/")[0]
+                if rank_of(target) > rank:
+                    faults.append(
+                        f'{path}:{number}: includes "{target}" from the layer {target_layer}, '
+                        f"above its own layer {layer}"
+                    )
+                if unit_of(target) != unit:
+                    edges[unit].add(unit_of(target))
+    for component in find_cycles(edges):
+        faults.append("units in a cycle: " + " -> ".join(path_through(edges, component)))
+    return faults
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    faults = check(sys.argv[1])
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} fault(s) in the layers, bottom up: {' -> '.join(LAYERS)}")
+        return 1
+    print("layers hold: " + " -> ".join(LAYERS))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
