@@ -60,7 +60,6 @@ public:
     void cut();
     void copy() const;
     void paste();
-    void deleteSelection();
     void selectAll();
 
     // Layout, for the accessible interface and the input method: the rectangle of the character at
@@ -69,7 +68,6 @@ public:
     QRect characterRect(Pos pos) const;
     Pos positionAt(QPoint viewportPoint) const;
     void ensureCaretVisible();
-    QMenu *createStandardContextMenu();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
@@ -128,6 +126,9 @@ private:
     QMimeData *mimeForSelection() const;
     void insertFromMime(const QMimeData *mime);
     void insertTyped(const QString &text);
+    void deleteSelection();
+    // The edit menu (text_area_menu.cpp).
+    QMenu *createStandardContextMenu();
     // Keys (text_area_keys.cpp), the input method (text_area_input_method.cpp), the mouse
     // (text_area_mouse.cpp).
     bool handleKey(QKeyEvent *event);
