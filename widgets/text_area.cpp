@@ -1,60 +1,29 @@
+// The area itself: its content, the view onto it (scroll range, caret and character rectangles),
+// the caret's blink and focus, and what every change of content or caret does. The parts live
+// beside it: the layout cache (text_area_layout), painting (text_area_painter), the edit commands
+// and the clipboard (text_area_editing), keys (text_area_keys), the input method
+// (text_area_input_method), the mouse (text_area_mouse), the menu (text_area_menu) and drops
+// (text_area_drop).
 #include "widgets/text_area.h"
 
-#include "core/exception.h"
-#include "core/line_breaks.h"
-#include "gui_support/text_codec.h"
 #include "widgets/event_failure.h"
+#include "widgets/text_area_painter.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include <QAccessible>
-#include <QApplication>
-#include <QClipboard>
-#include <QDropEvent>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethod>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QUrl>
-
-namespace {
-
-// Lines at most this long are measured exactly after an edit; a longer one only grows the
-// horizontal range by what was inserted, so that typing into a huge line costs what it costs in a
-// short one. A text this small is measured whole.
-constexpr TextModel::Pos kMeasureLineLimit = 64 * 1024;
-constexpr TextModel::Pos kMeasureTextLimit = 256 * 1024;
-// The bytes measured in one turn of the event loop while a large text is measured piece by piece.
-constexpr TextModel::Pos kMeasureChunk = 4 << 20;
-// The most surrounding text handed to an input method, on each side of the caret.
-constexpr TextModel::Pos kSurroundingLimit = 512;
-
-bool isPrintable(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 TextArea::TextArea(QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_metrics(font())
+    , m_layout(m_model, font(), this)
 {
     setObjectName(QStringLiteral("TextArea"));
     viewport()->setObjectName(QStringLiteral("TextAreaViewport"));
@@ -110,9 +79,9 @@ void TextArea::replaced(const std::string &before)
     m_preedit.clear();
     m_goalX = -1;
     try {
-        measureAll();
+        m_layout.measureAll();
     } catch (const std::bad_alloc &) {
-        m_checkpoints.clear(); // only a cache; the range may come out short
+        m_layout.forgetCheckpoints();
     }
     // The scroll bars move without a repaint of their own: scrollContentsBy only asks for one, so
     // the replacement shows in a single paint.
@@ -140,210 +109,16 @@ void TextArea::setSelection(Pos anchor, Pos caret)
     caretMoved();
 }
 
-// ---- layout ----
-
-qreal TextArea::walk(qreal x, Pos from, Pos to) const
-{
-    if (from >= to)
-        return x;
-    const auto [first, second] = m_model.pieces(from, to);
-    for (std::string_view piece : {first, second})
-        x = m_metrics.next(x, piece.data(), piece.size());
-    return x;
-}
-
-TextArea::Checkpoints &TextArea::checkpointsFor(Pos lineStart) const
-{
-    ++m_useClock;
-    for (Checkpoints &c : m_checkpoints) {
-        if (c.lineStart == lineStart) {
-            c.lastUse = m_useClock;
-            return c;
-        }
-    }
-    // Enough entries for every visible line; the least recently used one makes room.
-    constexpr std::size_t kEntries = 128;
-    if (m_checkpoints.size() < kEntries) {
-        m_checkpoints.push_back({});
-    } else {
-        auto oldest = std::min_element(
-            m_checkpoints.begin(), m_checkpoints.end(),
-            [](const Checkpoints &a, const Checkpoints &b) { return a.lastUse < b.lastUse; });
-        std::iter_swap(oldest, m_checkpoints.end() - 1);
-    }
-    Checkpoints &c = m_checkpoints.back();
-    c.lineStart = lineStart;
-    c.x.assign(1, 0.0);
-    c.lastUse = m_useClock;
-    return c;
-}
-
-std::pair<TextArea::Pos, qreal> TextArea::checkpointBefore(std::size_t line, Pos pos) const
-{
-    const Pos start = m_model.lineStart(line);
-    if (pos - start < kCheckpointStride)
-        return {start, 0.0};
-    Checkpoints &c = checkpointsFor(start);
-    const auto wanted = static_cast<std::size_t>((pos - start) / kCheckpointStride);
-    while (c.x.size() <= wanted) {
-        const Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        c.x.push_back(walk(c.x.back(), at, at + kCheckpointStride));
-    }
-    return {start + static_cast<Pos>(wanted) * kCheckpointStride, c.x[wanted]};
-}
-
-std::pair<TextArea::Pos, qreal> TextArea::checkpointBeforeX(std::size_t line, qreal x) const
-{
-    const Pos start = m_model.lineStart(line);
-    const Pos end = m_model.lineEnd(line);
-    if (end - start < kCheckpointStride)
-        return {start, 0.0};
-    Checkpoints &c = checkpointsFor(start);
-    // Extend until a checkpoint lies beyond x or the line ends.
-    while (c.x.back() <= x) {
-        const Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        if (at + kCheckpointStride > end)
-            break;
-        c.x.push_back(walk(c.x.back(), at, at + kCheckpointStride));
-    }
-    const auto it = std::upper_bound(c.x.begin(), c.x.end(), x);
-    const auto k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (it - c.x.begin()) - 1));
-    return {start + static_cast<Pos>(k) * kCheckpointStride, c.x[k]};
-}
-
-qreal TextArea::xOf(Pos pos) const
-{
-    const std::size_t line = m_model.lineOf(pos);
-    const auto [at, x] = checkpointBefore(line, pos);
-    return walk(x, at, pos);
-}
-
-qreal TextArea::lineWidth(std::size_t line) const
-{
-    return xOf(m_model.lineEnd(line));
-}
-
-TextArea::Pos TextArea::positionInLine(std::size_t line, qreal x) const
-{
-    const Pos end = m_model.lineEnd(line);
-    auto [pos, left] = checkpointBeforeX(line, x);
-    while (pos < end) {
-        const qreal right = m_metrics.next(left, m_model.at(pos));
-        if (x < (left + right) / 2)
-            return pos;
-        left = right;
-        ++pos;
-    }
-    return end;
-}
-
-void TextArea::measureAll()
-{
-    m_checkpoints.clear();
-    m_maxWidth = 0;
-    m_measuredLines = 0;
-    m_widthBound = 0;
-    m_measureTimer.stop();
-    if (m_model.size() <= kMeasureTextLimit) {
-        measureLines(std::numeric_limits<Pos>::max());
-        return;
-    }
-    // A large text is measured a piece at a time from the event loop, its first lines (the ones
-    // shown after a replacement) at once. Until the last line is measured the range reaches at
-    // least as far as the longest line could: its bytes at the widest advance any byte has.
-    Pos longest = 0;
-    const std::size_t lines = m_model.lineCount();
-    for (std::size_t line = 0; line + 1 < lines; ++line)
-        longest = std::max(longest, m_model.lineStart(line + 1) - m_model.lineStart(line));
-    longest = std::max(longest, m_model.size() - m_model.lineStart(lines - 1));
-    m_widthBound = static_cast<qreal>(longest)
-        * std::max({m_metrics.widestAdvance(), m_metrics.markWidth(), m_metrics.tabWidth()});
-    measureLines(kMeasureTextLimit);
-    if (m_widthBound > 0)
-        m_measureTimer.start(0, this);
-}
-
-void TextArea::measureLines(Pos budget)
-{
-    const std::size_t lines = m_model.lineCount();
-    Pos walked = 0;
-    while (m_measuredLines < lines && walked < budget) {
-        const Pos start = m_model.lineStart(m_measuredLines);
-        const Pos end = m_model.lineEnd(m_measuredLines);
-        if (end - start < kCheckpointStride) {
-            m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
-            walked += end - start + 1;
-            ++m_measuredLines;
-            continue;
-        }
-        // A long line is walked once anyway: its checkpoints stay for later scrolling, and a line
-        // longer than the budget goes on from the last of them next time.
-        Checkpoints &c = checkpointsFor(start);
-        Pos at = start + static_cast<Pos>(c.x.size() - 1) * kCheckpointStride;
-        qreal x = c.x.back();
-        while (end - at >= kCheckpointStride && walked < budget) {
-            x = walk(x, at, at + kCheckpointStride);
-            at += kCheckpointStride;
-            c.x.push_back(x);
-            walked += kCheckpointStride;
-        }
-        if (end - at >= kCheckpointStride)
-            break;
-        m_maxWidth = std::max(m_maxWidth, walk(x, at, end));
-        walked += end - at + 1;
-        ++m_measuredLines;
-    }
-    if (m_measuredLines >= lines) {
-        m_widthBound = 0;
-        m_measureTimer.stop();
-    }
-}
-
-void TextArea::contentChanged()
-{
-    const Pos from = m_model.lastChangeStart();
-    const Pos to = m_model.lastChangeEnd();
-    // Checkpoints describe the bytes before them: keep those that stand before the change.
-    for (auto it = m_checkpoints.begin(); it != m_checkpoints.end();) {
-        if (it->lineStart > from) {
-            it = m_checkpoints.erase(it);
-            continue;
-        }
-        const auto keep = static_cast<std::size_t>((from - it->lineStart) / kCheckpointStride) + 1;
-        if (it->x.size() > keep)
-            it->x.resize(keep);
-        ++it;
-    }
-    if (m_model.size() <= kMeasureTextLimit) {
-        measureAll();
-    } else {
-        // The range only grows here (never below the longest line); setText measures it exactly.
-        const std::size_t first = m_model.lineOf(from);
-        const std::size_t last = m_model.lineOf(to);
-        // While measuring goes on, lines measured so far may have moved: what follows the change
-        // is measured again.
-        if (m_widthBound > 0)
-            m_measuredLines = std::min(m_measuredLines, first);
-        for (std::size_t line = first; line <= last; ++line) {
-            const Pos start = m_model.lineStart(line);
-            const Pos end = m_model.lineEnd(line);
-            if (end - start <= kMeasureLineLimit)
-                m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
-            else
-                m_maxWidth += walk(0, std::max(from, start), std::min(to, end)) + m_metrics.tabWidth();
-        }
-    }
-    m_preedit.clear();
-}
+// ---- the view ----
 
 int TextArea::visibleLines() const
 {
-    return static_cast<int>(std::ceil(viewport()->height() / m_metrics.lineHeight()));
+    return static_cast<int>(std::ceil(viewport()->height() / m_layout.metrics().lineHeight()));
 }
 
 int TextArea::fullyVisibleLines() const
 {
-    return std::max(1, static_cast<int>(viewport()->height() / m_metrics.lineHeight()));
+    return std::max(1, static_cast<int>(viewport()->height() / m_layout.metrics().lineHeight()));
 }
 
 void TextArea::updateScrollBars()
@@ -354,34 +129,35 @@ void TextArea::updateScrollBars()
     v->setPageStep(fullyVisibleLines());
     v->setSingleStep(1);
     QScrollBar *h = horizontalScrollBar();
-    const qreal content = std::max(m_maxWidth, m_widthBound) + 2 * margin() + 1;
+    const qreal content = m_layout.scrollWidth() + 2 * margin() + 1;
     const qreal range = std::ceil(content - viewport()->width());
     h->setRange(0, static_cast<int>(std::clamp<qreal>(range, 0, INT_MAX / 2)));
     h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, static_cast<int>(m_metrics.averageWidth() * 2)));
+    h->setSingleStep(std::max(1, static_cast<int>(m_layout.metrics().averageWidth() * 2)));
 }
 
 QRect TextArea::characterRect(Pos pos) const
 {
+    const ByteMetrics &metrics = m_layout.metrics();
     pos = std::clamp<Pos>(pos, 0, m_model.size());
     const std::size_t line = m_model.lineOf(pos);
-    const qreal x = xOf(pos);
-    const qreal right = pos < m_model.lineEnd(line) ? m_metrics.next(x, m_model.at(pos)) : x;
-    const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * m_metrics.lineHeight();
+    const qreal x = m_layout.xOf(pos);
+    const qreal right = pos < m_model.lineEnd(line) ? metrics.next(x, m_model.at(pos)) : x;
+    const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * metrics.lineHeight();
     // Kept within int range for characters far outside the view.
     const qreal left = std::clamp<qreal>(margin() + x - horizontalScrollBar()->value(), -1e9, 1e9);
     return QRectF(left, std::clamp<qreal>(top, -1e9, 1e9), std::max<qreal>(1, right - x),
-                  m_metrics.lineHeight())
+                  metrics.lineHeight())
         .toAlignedRect();
 }
 
 TextArea::Pos TextArea::positionAt(QPoint point) const
 {
-    const auto row = static_cast<qint64>(std::floor(point.y() / m_metrics.lineHeight()));
+    const auto row = static_cast<qint64>(std::floor(point.y() / m_layout.metrics().lineHeight()));
     const auto line = std::clamp<qint64>(verticalScrollBar()->value() + row, 0,
                                          static_cast<qint64>(m_model.lineCount()) - 1);
     const qreal x = point.x() - margin() + horizontalScrollBar()->value();
-    return positionInLine(static_cast<std::size_t>(line), x);
+    return m_layout.positionInLine(static_cast<std::size_t>(line), x);
 }
 
 void TextArea::ensureCaretVisible()
@@ -395,7 +171,7 @@ void TextArea::ensureCaretVisible()
         v->setValue(static_cast<int>(line - fullyVisibleLines() + 1));
 
     QScrollBar *h = horizontalScrollBar();
-    const qreal x = xOf(caret);
+    const qreal x = m_layout.xOf(caret);
     const int width = viewport()->width() - 2 * margin() - 1;
     // Jump by a third of the width, as the classic edit control does, rather than pixel by pixel.
     if (x < h->value())
@@ -407,117 +183,23 @@ void TextArea::ensureCaretVisible()
     }
 }
 
-// ---- painting ----
-
 void TextArea::paintEvent(QPaintEvent *)
 {
     DropEventOnFailure(OnFailure::Silent, [&] {
         QPainter painter(viewport());
-        const QPalette &pal = palette();
-        const qreal lineHeight = m_metrics.lineHeight();
-        const int first = verticalScrollBar()->value();
-        const qreal scrollX = horizontalScrollBar()->value();
-        const qreal left = margin() - scrollX; // viewport x of a line's x = 0
-        const qreal viewRight = viewport()->width();
-        const bool showSelection = m_focusLook && m_model.hasSelection();
-        const Pos selStart = m_model.selectionStart();
-        const Pos selEnd = m_model.selectionEnd();
-        const QRawFont &raw = m_metrics.rawFont();
-
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        QList<quint32> selectedGlyphs;
-        QList<QPointF> selectedPositions;
-        auto flush = [&](QList<quint32> &g, QList<QPointF> &p, const QColor &color) {
-            if (g.isEmpty())
-                return;
-            QGlyphRun run;
-            run.setRawFont(raw);
-            run.setGlyphIndexes(g);
-            run.setPositions(p);
-            painter.setPen(color);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-            g.clear();
-            p.clear();
-        };
-
-        const auto lines = static_cast<qint64>(m_model.lineCount());
-        const qint64 last = std::min<qint64>(lines - 1, first + visibleLines());
-        for (qint64 line = first; line <= last; ++line) {
-            const auto l = static_cast<std::size_t>(line);
-            const qreal top = static_cast<qreal>(line - first) * lineHeight;
-            const qreal baseline = top + m_metrics.ascent();
-            const Pos start = m_model.lineStart(l);
-            const Pos end = m_model.lineEnd(l);
-            // From the byte that reaches into the view on the left, until the view's right edge.
-            auto [pos, x] = checkpointBeforeX(l, scrollX - m_metrics.widestAdvance() - m_metrics.tabWidth());
-            while (pos < end) {
-                const qreal next = m_metrics.next(x, m_model.at(pos));
-                if (left + next >= 0)
-                    break;
-                x = next;
-                ++pos;
-            }
-            if (showSelection && selStart <= end && selEnd > start) {
-                const qreal from = selStart <= start ? 0 : xOf(selStart);
-                qreal to = selEnd >= end ? xOf(end) : xOf(selEnd);
-                if (selEnd > end)
-                    to += m_metrics.advance(' '); // the selected line break
-                const qreal a = std::max<qreal>(left + from, 0);
-                const qreal b = std::min<qreal>(left + to, viewRight);
-                if (b > a)
-                    painter.fillRect(QRectF(a, top, b - a, lineHeight), pal.color(QPalette::Highlight));
-            }
-            for (; pos < end && left + x < viewRight; ++pos) {
-                const unsigned char b = m_model.at(pos);
-                const qreal next = m_metrics.next(x, b);
-                const bool selected = showSelection && pos >= selStart && pos < selEnd;
-                switch (m_metrics.kind(b)) {
-                case ByteMetrics::Kind::Glyph:
-                    (selected ? selectedGlyphs : glyphs).push_back(m_metrics.glyph(b));
-                    (selected ? selectedPositions : positions).push_back(QPointF(left + x, baseline));
-                    break;
-                case ByteMetrics::Kind::Fallback:
-                    painter.setFont(m_metrics.font());
-                    painter.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
-                    painter.drawText(QPointF(left + x, baseline), QString(ToQChar(b)));
-                    break;
-                case ByteMetrics::Kind::Mark: {
-                    const QRectF box(left + x + 1, top + 1, m_metrics.markWidth() - 2, lineHeight - 2);
-                    const QColor ink = pal.color(selected ? QPalette::HighlightedText : QPalette::Text);
-                    QColor faint = ink;
-                    faint.setAlphaF(0.6f);
-                    painter.setPen(QPen(faint, 0));
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
-                    painter.setFont(m_metrics.markFont());
-                    painter.setPen(ink);
-                    painter.drawText(box, Qt::AlignCenter, m_metrics.mnemonic(b));
-                    break;
-                }
-                case ByteMetrics::Kind::Tab:
-                    break;
-                }
-                x = next;
-            }
-        }
-        flush(glyphs, positions, pal.color(QPalette::Text));
-        flush(selectedGlyphs, selectedPositions, pal.color(QPalette::HighlightedText));
-
-        if (!m_preedit.isEmpty()) {
-            const QRect caret = characterRect(m_model.caret());
-            painter.setFont(m_metrics.font());
-            QRectF box(caret.left(), caret.top(),
-                       QFontMetricsF(m_metrics.font()).horizontalAdvance(m_preedit), lineHeight);
-            painter.fillRect(box, pal.color(QPalette::Base));
-            painter.setPen(pal.color(QPalette::Text));
-            painter.drawText(QPointF(box.left(), box.top() + m_metrics.ascent()), m_preedit);
-            painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-        }
-        if (m_caretOn && hasFocus()) {
-            const QRect r = characterRect(m_model.caret());
-            painter.fillRect(QRectF(r.left(), r.top(), 1, lineHeight), pal.color(QPalette::Text));
-        }
+        TextAreaPainter text(painter, palette(), m_model, m_layout);
+        TextAreaPainter::View view;
+        view.firstLine = verticalScrollBar()->value();
+        view.lines = visibleLines();
+        view.scrollX = horizontalScrollBar()->value();
+        view.left = margin() - view.scrollX;
+        view.width = viewport()->width();
+        view.showSelection = m_focusLook;
+        text.paintLines(view);
+        if (!m_preedit.isEmpty())
+            text.paintPreedit(characterRect(m_model.caret()), m_preedit);
+        if (m_caretOn && hasFocus())
+            text.paintCaret(characterRect(m_model.caret()));
     });
 }
 
@@ -536,8 +218,8 @@ void TextArea::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_metrics = ByteMetrics(font());
-        measureAll();
+        m_layout.setFont(font());
+        m_layout.measureAll();
         updateScrollBars();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
@@ -545,7 +227,7 @@ void TextArea::changeEvent(QEvent *event)
     }
 }
 
-// ---- caret ----
+// ---- caret and focus ----
 
 void TextArea::restartBlink()
 {
@@ -566,16 +248,26 @@ void TextArea::caretMoved()
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition
                                                | Qt::ImAnchorPosition | Qt::ImSurroundingText
                                                | Qt::ImCurrentSelection);
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, static_cast<int>(std::min<Pos>(m_model.caret(), INT_MAX)));
-        QAccessible::updateAccessibility(&event);
-        if (m_model.hasSelection()) {
-            QAccessibleTextSelectionEvent selection(
-                this, static_cast<int>(std::min<Pos>(m_model.selectionStart(), INT_MAX)),
-                static_cast<int>(std::min<Pos>(m_model.selectionEnd(), INT_MAX)));
-            QAccessible::updateAccessibility(&selection);
-        }
+    if (QAccessible::isActive())
+        reportCaret();
+}
+
+void TextArea::reportCaret()
+{
+    QAccessibleTextCursorEvent event(this, static_cast<int>(std::min<Pos>(m_model.caret(), INT_MAX)));
+    QAccessible::updateAccessibility(&event);
+    if (m_model.hasSelection()) {
+        QAccessibleTextSelectionEvent selection(
+            this, static_cast<int>(std::min<Pos>(m_model.selectionStart(), INT_MAX)),
+            static_cast<int>(std::min<Pos>(m_model.selectionEnd(), INT_MAX)));
+        QAccessible::updateAccessibility(&selection);
     }
+}
+
+void TextArea::contentChanged()
+{
+    m_layout.contentChanged();
+    m_preedit.clear();
 }
 
 void TextArea::afterEdit(bool changed)
@@ -604,11 +296,11 @@ void TextArea::moveVertically(int lines, bool extend)
 {
     const Pos caret = m_model.caret();
     if (m_goalX < 0)
-        m_goalX = xOf(caret);
+        m_goalX = m_layout.xOf(caret);
     const auto line = static_cast<qint64>(m_model.lineOf(caret));
     const qint64 target = std::clamp<qint64>(line + lines, 0, static_cast<qint64>(m_model.lineCount()) - 1);
     const qreal goal = m_goalX;
-    m_model.setCaret(positionInLine(static_cast<std::size_t>(target), goal), extend);
+    m_model.setCaret(m_layout.positionInLine(static_cast<std::size_t>(target), goal), extend);
     caretMoved();
     m_goalX = goal;
     if (extend)
@@ -621,27 +313,14 @@ void TextArea::timerEvent(QTimerEvent *event)
         if (event->timerId() == m_blinkTimer.timerId()) {
             m_caretOn = !m_caretOn;
             viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
-            return;
-        }
-        if (event->timerId() == m_measureTimer.timerId()) {
-            measureLines(kMeasureChunk);
+        } else if (m_layout.isMeasureTimer(event->timerId())) {
+            m_layout.measureMore();
             updateScrollBars();
-            return;
+        } else if (event->timerId() == m_dragTimer.timerId()) {
+            dragOutside();
+        } else {
+            QAbstractScrollArea::timerEvent(event);
         }
-        if (event->timerId() == m_dragTimer.timerId()) {
-            // Auto-scroll while a drag-select holds the pointer outside the view.
-            const QPoint p = m_dragPoint;
-            if (!m_dragging || viewport()->rect().contains(p)) {
-                m_dragTimer.stop();
-                return;
-            }
-            const QPoint clamped(std::clamp(p.x(), -20, viewport()->width() + 20),
-                                 std::clamp(p.y(), -static_cast<int>(m_metrics.lineHeight()),
-                                            viewport()->height() + static_cast<int>(m_metrics.lineHeight())));
-            dragTo(clamped);
-            return;
-        }
-        QAbstractScrollArea::timerEvent(event);
     });
 }
 
@@ -664,548 +343,4 @@ void TextArea::focusOutEvent(QFocusEvent *event)
     m_dragging = false;
     m_model.breakCoalescing();
     viewport()->update();
-}
-
-// ---- editing ----
-
-void TextArea::insertTyped(const QString &text)
-{
-    if (m_readOnly || text.isEmpty())
-        return;
-    const std::string bytes = FromQString(text);
-    DropEventOnFailure(OnFailure::Beep,
-                       [&] { afterEdit(m_model.insert(bytes, TextModel::EditKind::Typing)); });
-}
-
-QMimeData *TextArea::mimeForSelection() const
-{
-    const std::string bytes = m_model.selectedText();
-    auto *mime = new QMimeData;
-    mime->setText(ToQString(bytes));
-    mime->setData(QString::fromLatin1(kBytesMimeType),
-                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return mime;
-}
-
-void TextArea::insertFromMime(const QMimeData *mime)
-{
-    if (m_readOnly || !mime)
-        return;
-    std::string bytes;
-    const QString format = QString::fromLatin1(kBytesMimeType);
-    if (mime->hasFormat(format)) {
-        const QByteArray data = mime->data(format);
-        bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    } else if (mime->hasText()) {
-        // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
-        bytes = NormalizeLineBreaks(FromQString(mime->text()));
-    } else {
-        return;
-    }
-    DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
-}
-
-void TextArea::updatePrimarySelection() const
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && m_model.hasSelection())
-        clipboard->setMimeData(mimeForSelection(), QClipboard::Selection);
-}
-
-void TextArea::replaceSelection(std::string_view bytes)
-{
-    if (!m_readOnly)
-        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
-}
-
-void TextArea::undo()
-{
-    if (!m_readOnly)
-        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.undo()); });
-}
-
-void TextArea::redo()
-{
-    if (!m_readOnly)
-        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.redo()); });
-}
-
-void TextArea::copy() const
-{
-    if (m_model.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(mimeForSelection(), QClipboard::Clipboard);
-}
-
-void TextArea::cut()
-{
-    if (m_readOnly || !m_model.hasSelection())
-        return;
-    copy();
-    deleteSelection();
-}
-
-void TextArea::paste()
-{
-    insertFromMime(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-}
-
-void TextArea::deleteSelection()
-{
-    if (!m_readOnly)
-        DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.removeSelection()); });
-}
-
-void TextArea::selectAll()
-{
-    m_model.selectAll();
-    caretMoved();
-    updatePrimarySelection();
-}
-
-bool TextArea::isEditingKey(QKeyEvent *e) const
-{
-    const int key = e->key();
-    if (e == QKeySequence::Copy || e == QKeySequence::Cut || e == QKeySequence::Paste
-        || e == QKeySequence::Undo || e == QKeySequence::Redo || e == QKeySequence::SelectAll)
-        return true;
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Insert:
-        return true;
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers mods =
-        e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    // Ctrl+Alt is AltGr on some keyboards: it types.
-    return isPrintable(e->text())
-        && (mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier));
-}
-
-bool TextArea::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the area handles itself win over window shortcuts.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && isEditingKey(key)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::event(event);
-}
-
-bool TextArea::handleKey(QKeyEvent *e)
-{
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const Pos caret = m_model.caret();
-
-    if (e == QKeySequence::Undo) {
-        undo();
-        return true;
-    }
-    if (e == QKeySequence::Redo || (ctrl && shift && e->key() == Qt::Key_Z)
-        || (ctrl && !shift && e->key() == Qt::Key_Y)) {
-        redo();
-        return true;
-    }
-    if (e == QKeySequence::SelectAll) {
-        selectAll();
-        return true;
-    }
-    if (e == QKeySequence::Copy || (ctrl && !shift && e->key() == Qt::Key_Insert)) {
-        copy();
-        return true;
-    }
-    if (e == QKeySequence::Cut || (shift && !ctrl && e->key() == Qt::Key_Delete)) {
-        cut();
-        return true;
-    }
-    if (e == QKeySequence::Paste || (shift && !ctrl && e->key() == Qt::Key_Insert)) {
-        paste();
-        return true;
-    }
-
-    switch (e->key()) {
-    case Qt::Key_Left:
-        if (!shift && m_model.hasSelection() && !ctrl)
-            moveCaret(m_model.selectionStart(), false);
-        else
-            moveCaret(ctrl ? m_model.wordLeft(caret) : m_model.previousPosition(caret), shift);
-        return true;
-    case Qt::Key_Right:
-        if (!shift && m_model.hasSelection() && !ctrl)
-            moveCaret(m_model.selectionEnd(), false);
-        else
-            moveCaret(ctrl ? m_model.wordRight(caret) : m_model.nextPosition(caret), shift);
-        return true;
-    case Qt::Key_Up:
-        moveVertically(-1, shift);
-        return true;
-    case Qt::Key_Down:
-        moveVertically(1, shift);
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const int page = fullyVisibleLines();
-        const int sign = e->key() == Qt::Key_PageUp ? -1 : 1;
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + sign * page);
-        moveVertically(sign * page, shift);
-        return true;
-    }
-    case Qt::Key_Home:
-        moveCaret(ctrl ? 0 : m_model.lineStart(m_model.lineOf(caret)), shift);
-        return true;
-    case Qt::Key_End:
-        moveCaret(ctrl ? m_model.size() : m_model.lineEnd(m_model.lineOf(caret)), shift);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!m_readOnly)
-            DropEventOnFailure(OnFailure::Beep,
-                               [&] { afterEdit(m_model.insert("\r\n", TextModel::EditKind::Typing)); });
-        return true;
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_Backspace:
-        if (!m_readOnly) {
-            DropEventOnFailure(OnFailure::Beep, [&] {
-                if (ctrl && !m_model.hasSelection())
-                    m_model.select(caret, m_model.wordLeft(caret));
-                afterEdit(m_model.deleteBackward());
-            });
-        }
-        return true;
-    case Qt::Key_Delete:
-        if (!m_readOnly) {
-            DropEventOnFailure(OnFailure::Beep, [&] {
-                if (ctrl && !m_model.hasSelection())
-                    m_model.select(caret, m_model.wordRight(caret));
-                afterEdit(m_model.deleteForward());
-            });
-        }
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return false; // Tab moves the focus on; it is never typed
-    default:
-        break;
-    }
-    if (isEditingKey(e) && isPrintable(e->text())) {
-        insertTyped(e->text());
-        return true;
-    }
-    return false;
-}
-
-void TextArea::keyPressEvent(QKeyEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        if (handleKey(event))
-            event->accept();
-        else
-            event->ignore();
-    });
-}
-
-void TextArea::inputMethodEvent(QInputMethodEvent *event)
-{
-    if (m_readOnly) {
-        event->ignore();
-        return;
-    }
-    DropEventOnFailure(OnFailure::Beep, [&] {
-        bool changed = false;
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            const Pos from = std::clamp<Pos>(m_model.caret() + event->replacementStart(), 0, m_model.size());
-            const Pos to = std::clamp<Pos>(from + event->replacementLength(), from, m_model.size());
-            m_model.select(from, to);
-        }
-        if (!event->commitString().isEmpty() || m_model.hasSelection())
-            changed = m_model.insert(FromQString(event->commitString()), TextModel::EditKind::Typing);
-        const QString &preedit = event->preeditString();
-        if (changed)
-            afterEdit(true);
-        m_preedit = preedit;
-        viewport()->update();
-    });
-    event->accept();
-}
-
-QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    QVariant answer;
-    DropEventOnFailure(OnFailure::Silent, [&] { answer = answerInputMethod(query); });
-    return answer;
-}
-
-QVariant TextArea::answerInputMethod(Qt::InputMethodQuery query) const
-{
-    const Pos caret = m_model.caret();
-    const std::size_t line = m_model.lineOf(caret);
-    // The surrounding text is the caret's line, cut to a window around the caret.
-    const Pos from = std::max(m_model.lineStart(line), caret - kSurroundingLimit);
-    const Pos to = std::min(m_model.lineEnd(line), caret + kSurroundingLimit);
-    switch (query) {
-    case Qt::ImEnabled:
-        return !m_readOnly;
-    case Qt::ImHints:
-        return QVariant(static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText));
-    case Qt::ImCursorRectangle:
-        return QRect(characterRect(caret).topLeft(), QSize(1, static_cast<int>(m_metrics.lineHeight())))
-            .translated(viewport()->pos());
-    case Qt::ImAnchorRectangle:
-        return QRect(characterRect(m_model.anchor()).topLeft(),
-                     QSize(1, static_cast<int>(m_metrics.lineHeight())))
-            .translated(viewport()->pos());
-    case Qt::ImFont:
-        return m_metrics.font();
-    case Qt::ImCursorPosition:
-        return static_cast<int>(caret - from);
-    case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(m_model.anchor(), from, to) - from);
-    case Qt::ImSurroundingText:
-        return ToQString(m_model.slice(from, to));
-    case Qt::ImCurrentSelection:
-        return ToQString(
-            m_model.slice(std::max(from, m_model.selectionStart()), std::min(to, m_model.selectionEnd())));
-    case Qt::ImMaximumTextLength:
-        return QVariant(); // no limit of its own
-    case Qt::ImTextBeforeCursor:
-        return ToQString(m_model.slice(from, caret));
-    case Qt::ImTextAfterCursor:
-        return ToQString(m_model.slice(caret, to));
-    case Qt::ImReadOnly:
-        return m_readOnly;
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
-}
-
-// ---- mouse ----
-
-void TextArea::mousePressEvent(QMouseEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        const QPoint p = event->position().toPoint();
-        if (event->button() == Qt::LeftButton) {
-            m_dragging = true;
-            m_wordDrag = false;
-            moveCaret(positionAt(p), event->modifiers() & Qt::ShiftModifier);
-            event->accept();
-            return;
-        }
-        if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-            // X11 primary selection: paste where clicked.
-            m_model.setCaret(positionAt(p));
-            insertFromMime(QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
-            caretMoved();
-            event->accept();
-            return;
-        }
-        QAbstractScrollArea::mousePressEvent(event);
-    });
-}
-
-void TextArea::mouseMoveEvent(QMouseEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        if (!m_dragging || !(event->buttons() & Qt::LeftButton))
-            return;
-        const QPoint p = event->position().toPoint();
-        m_dragPoint = p;
-        dragTo(p);
-        if (!viewport()->rect().contains(p) && !m_dragTimer.isActive())
-            m_dragTimer.start(50, this);
-    });
-}
-
-void TextArea::mouseReleaseEvent(QMouseEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        if (event->button() == Qt::LeftButton) {
-            m_dragging = false;
-            m_dragTimer.stop();
-            updatePrimarySelection();
-        }
-    });
-}
-
-void TextArea::dragTo(QPoint point)
-{
-    const Pos pos = positionAt(point);
-    if (!m_wordDrag) {
-        moveCaret(pos, true);
-        return;
-    }
-    const auto [from, to] = m_model.wordAt(pos);
-    if (pos < m_wordFrom)
-        m_model.select(m_wordTo, from);
-    else
-        m_model.select(m_wordFrom, std::max(to, m_wordTo));
-    caretMoved();
-}
-
-void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        if (event->button() != Qt::LeftButton)
-            return;
-        const auto [from, to] = m_model.wordAt(positionAt(event->position().toPoint()));
-        m_model.select(from, to);
-        // Until the button is released, dragging extends the selection word by word.
-        m_dragging = true;
-        m_wordDrag = true;
-        m_wordFrom = from;
-        m_wordTo = to;
-        caretMoved();
-        updatePrimarySelection();
-    });
-}
-
-void TextArea::wheelEvent(QWheelEvent *event)
-{
-    // Shift turns the wheel sideways.
-    if ((event->modifiers() & Qt::ShiftModifier) && event->angleDelta().x() == 0) {
-        QScrollBar *h = horizontalScrollBar();
-        const int steps = event->angleDelta().y() / 40;
-        h->setValue(h->value() - steps * h->singleStep());
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::wheelEvent(event);
-}
-
-// ---- context menu ----
-
-QMenu *TextArea::createStandardContextMenu()
-{
-    // The captions of Qt's own line edit menu, so they come translated with Qt's catalogue.
-    auto tr = [](const char *text) {
-        return QCoreApplication::translate("QLineEdit", text);
-    };
-    auto shortcut = [](QKeySequence::StandardKey key) {
-        const QString s = QKeySequence(key).toString(QKeySequence::NativeText);
-        return s.isEmpty() ? QString() : QLatin1Char('\t') + s;
-    };
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("TextAreaContextMenu"));
-    const bool editable = !m_readOnly;
-    const bool selected = m_model.hasSelection();
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    const bool canPaste = mime && (mime->hasText() || mime->hasFormat(QString::fromLatin1(kBytesMimeType)));
-
-    QAction *a = menu->addAction(tr("&Undo") + shortcut(QKeySequence::Undo), this, &TextArea::undo);
-    a->setEnabled(editable && m_model.canUndo());
-    a->setObjectName(QStringLiteral("edit-undo"));
-    a = menu->addAction(tr("&Redo") + shortcut(QKeySequence::Redo), this, &TextArea::redo);
-    a->setEnabled(editable && m_model.canRedo());
-    a->setObjectName(QStringLiteral("edit-redo"));
-    menu->addSeparator();
-    a = menu->addAction(tr("Cu&t") + shortcut(QKeySequence::Cut), this, &TextArea::cut);
-    a->setEnabled(editable && selected);
-    a->setObjectName(QStringLiteral("edit-cut"));
-    a = menu->addAction(tr("&Copy") + shortcut(QKeySequence::Copy), this, &TextArea::copy);
-    a->setEnabled(selected);
-    a->setObjectName(QStringLiteral("edit-copy"));
-    a = menu->addAction(tr("&Paste") + shortcut(QKeySequence::Paste), this, &TextArea::paste);
-    a->setEnabled(editable && canPaste);
-    a->setObjectName(QStringLiteral("edit-paste"));
-    a = menu->addAction(tr("Delete"), this, &TextArea::deleteSelection);
-    a->setEnabled(editable && selected);
-    a->setObjectName(QStringLiteral("edit-delete"));
-    menu->addSeparator();
-    a = menu->addAction(tr("Select All") + shortcut(QKeySequence::SelectAll), this, &TextArea::selectAll);
-    a->setEnabled(m_model.size() > 0
-                  && !(m_model.selectionStart() == 0 && m_model.selectionEnd() == m_model.size()));
-    a->setObjectName(QStringLiteral("select-all"));
-    return menu;
-}
-
-void TextArea::contextMenuEvent(QContextMenuEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        setFocus(Qt::PopupFocusReason);
-        QMenu *menu = createStandardContextMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        // From the keyboard (the menu key), the menu opens at the caret.
-        const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-            ? viewport()->mapToGlobal(characterRect(m_model.caret()).bottomLeft())
-            : event->globalPos();
-        menu->popup(at);
-        event->accept();
-    });
-}
-
-// ---- drag and drop ----
-
-TextArea::DropKind TextArea::dropKindOf(const QDropEvent &event, QString *file) const
-{
-    const QMimeData *mime = event.mimeData();
-    if (m_readOnly || !mime || !(event.possibleActions() & Qt::CopyAction))
-        return DropKind::Refused;
-    QStringList files;
-    for (const QUrl &url : mime->urls()) {
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    }
-    if (files.size() == 1) {
-        if (file)
-            *file = files.constFirst();
-        return DropKind::File;
-    }
-    if (!files.isEmpty())
-        return DropKind::Refused; // which of them would be meant?
-    return mime->hasFormat(QString::fromLatin1(kBytesMimeType)) || mime->hasText() ? DropKind::Text
-                                                                                   : DropKind::Refused;
-}
-
-void TextArea::dragEnterEvent(QDragEnterEvent *event)
-{
-    dragMoveEvent(event);
-}
-
-void TextArea::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (dropKindOf(*event) == DropKind::Refused) {
-        event->ignore();
-        return;
-    }
-    // Always a copy: a move would have the source delete what it gave.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
-void TextArea::dropEvent(QDropEvent *event)
-{
-    QString file;
-    const DropKind kind = dropKindOf(*event, &file);
-    if (kind == DropKind::Refused) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    if (kind == DropKind::File) {
-        emit fileDropped(file);
-        return;
-    }
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        m_model.setCaret(positionAt(event->position().toPoint()));
-        insertFromMime(event->mimeData());
-        caretMoved();
-    });
 }

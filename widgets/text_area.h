@@ -1,13 +1,10 @@
 #pragma once
 
 #include "core/text_model.h"
-#include "widgets/text_area_metrics.h"
+#include "widgets/text_area_layout.h"
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -15,6 +12,7 @@
 
 class QMimeData;
 class QMenu;
+struct KeyAction;
 
 // The most characters that one reply or one event hands a screen reader. A reply travels as one
 // message on the accessibility bus, whose size is limited: a larger one gets the program
@@ -62,7 +60,6 @@ public:
     void cut();
     void copy() const;
     void paste();
-    void deleteSelection();
     void selectAll();
 
     // Layout, for the accessible interface and the input method: the rectangle of the character at
@@ -71,7 +68,6 @@ public:
     QRect characterRect(Pos pos) const;
     Pos positionAt(QPoint viewportPoint) const;
     void ensureCaretVisible();
-    QMenu *createStandardContextMenu();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
@@ -103,47 +99,20 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // x positions every kCheckpointStride bytes along one long line, filled lazily from its start.
-    struct Checkpoints
-    {
-        Pos lineStart = 0;
-        std::vector<qreal> x; // x[k]: x of position lineStart + k * kCheckpointStride
-        std::uint64_t lastUse = 0;
-    };
-    static constexpr Pos kCheckpointStride = 1024;
-
-    // Layout of one line, x counted from its start.
-    qreal walk(qreal x, Pos from, Pos to) const;
-    Checkpoints &checkpointsFor(Pos lineStart) const;
-    // The last checkpoint at or before pos (or, with byX, whose x is at or before x): its position
-    // and x.
-    std::pair<Pos, qreal> checkpointBefore(std::size_t line, Pos pos) const;
-    std::pair<Pos, qreal> checkpointBeforeX(std::size_t line, qreal x) const;
-    qreal xOf(Pos pos) const; // in the line of pos
-    Pos positionInLine(std::size_t line, qreal x) const;
-    qreal lineWidth(std::size_t line) const;
-
+    // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
     int visibleLines() const;
     int fullyVisibleLines() const;
     void updateScrollBars();
-    void measureAll();
-    void measureLines(Pos budget); // from m_measuredLines on, about `budget` bytes' worth
     std::string accessibleTextBefore(bool changing) const;
     void replaced(const std::string &before); // after the model took a new whole text
     void contentChanged(); // after every change of content made through the model
     void afterEdit(bool changed);
     void caretMoved();
+    void reportCaret();
     void restartBlink();
-    void updatePrimarySelection() const;
-    QMimeData *mimeForSelection() const;
-    void insertFromMime(const QMimeData *mime);
-    void insertTyped(const QString &text);
     void moveCaret(Pos pos, bool extend);
     void moveVertically(int lines, bool extend);
-    void dragTo(QPoint viewportPoint);
-    bool handleKey(QKeyEvent *event);
-    bool isEditingKey(QKeyEvent *event) const;
     // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
     // screen reader reads the text, caret and selection and can change the text. Offsets are byte
     // positions: every byte is one character.
@@ -152,17 +121,25 @@ private:
     // [position, insertedEnd) came, each side cut to kAccessibleTextLimit. Never fails: the change
     // it reports is made already, so a text that cannot be built for it is left out of the event.
     void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
+    // Typing and the clipboard (text_area_editing.cpp).
+    void updatePrimarySelection() const;
+    QMimeData *mimeForSelection() const;
+    void insertFromMime(const QMimeData *mime);
+    void insertTyped(const QString &text);
+    void deleteSelection();
+    // The edit menu (text_area_menu.cpp).
+    QMenu *createStandardContextMenu();
+    // Keys (text_area_keys.cpp), the input method (text_area_input_method.cpp), the mouse
+    // (text_area_mouse.cpp).
+    bool handleKey(QKeyEvent *event);
+    void moveByKey(const KeyAction &action);
+    void editByKey(const KeyAction &action, const QString &text);
     QVariant answerInputMethod(Qt::InputMethodQuery query) const;
-    enum class DropKind { Refused, File, Text };
-    DropKind dropKindOf(const QDropEvent &event, QString *file = nullptr) const;
+    void dragTo(QPoint viewportPoint);
+    void dragOutside(); // while a drag-select holds the pointer outside the view
 
     TextModel m_model;
-    ByteMetrics m_metrics;
-    mutable std::vector<Checkpoints> m_checkpoints;
-    mutable std::uint64_t m_useClock = 0;
-    qreal m_maxWidth = 0; // the widest line measured
-    std::size_t m_measuredLines = 0; // lines [0, m_measuredLines) are in m_maxWidth
-    qreal m_widthBound = 0; // while lines are left to measure: the most any of them can be wide
+    TextLayout m_layout;
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
     bool m_readOnly = false;
     bool m_caretOn = false;
@@ -175,5 +152,4 @@ private:
     QString m_preedit;
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragTimer;
-    QBasicTimer m_measureTimer;
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+class QKeyEvent;
+
+// What a key press asks of a text area, apart from the area's state: the area carries it out, and
+// does nothing for what a read-only area refuses.
+enum class KeyCommand {
+    None, // not the area's: it goes on to the window (Tab and Backtab move the focus)
+    Undo,
+    Redo,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    Left,
+    Right,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    NewLine,
+    Swallow, // taken and ignored (Escape), so that it reaches no window shortcut
+    Backspace,
+    Delete,
+    Type, // the key's text is typed
+};
+
+struct KeyAction
+{
+    KeyCommand command = KeyCommand::None;
+    bool shift = false; // extends the selection while moving
+    bool ctrl = false; // by words, or to the text's ends
+};
+
+KeyAction keyActionOf(const QKeyEvent &event);
+
+// Whether the area handles the key itself (it then wins over window shortcuts): editing and
+// moving keys, and keys that type (with Ctrl+Alt too, which is AltGr on some keyboards).
+bool isEditingKey(const QKeyEvent &event);
