@@ -1,10 +1,14 @@
 #include "widgets/key_router.h"
 
+#include "widgets/text_area.h"
+
 #include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -40,6 +44,25 @@ KeyRouter::KeyRouter(QWidget *window)
         if (now && now->window() == m_window)
             updateEnterActive(now);
     });
+}
+
+KeyRouter::Keeps KeyRouter::keepsByKind(const QWidget *widget)
+{
+    if (qobject_cast<const TextArea *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))
+        return Keeps::EnterEscArrows;
+    if (qobject_cast<const QLineEdit *>(widget))
+        return Keeps::Arrows;
+    return Keeps::Nothing;
+}
+
+std::vector<KeyRouter::Control> KeyRouter::tabStopsOf(const QWidget *root)
+{
+    std::vector<Control> stops;
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            stops.push_back({w, keepsByKind(w)});
+    }
+    return stops;
 }
 
 void KeyRouter::setTabOrder(std::vector<Control> controls)

@@ -36,6 +36,14 @@ public:
 
     explicit KeyRouter(QWidget *window);
 
+    // What a control keeps by its kind: a multi-line text keeps Enter, Esc and the arrows, a
+    // line edit the arrows, anything else nothing.
+    static Keeps keepsByKind(const QWidget *widget);
+    // The tab stops of a layout in the order its focus chain holds them, as a Designer layout's
+    // tab-stop list sets it: the descendants of `root` that take the focus by Tab, each with what
+    // its kind keeps.
+    static std::vector<Control> tabStopsOf(const QWidget *root);
+
     // The window's controls in tab order, depth first; whether each is a tab stop is its focus
     // policy (Qt::TabFocus). Arrow keys step through `arrowOrder` (the window's direct children
     // in tab order); by default the same list.

@@ -27,6 +27,8 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     InstallAccessibleRoles();
     setFont(WindowFont());
     m_ui->setupUi(this);
+    // The layout's own size is the box's client size at 96 dpi.
+    const QSize designSize = size();
     // The title and a close box, nothing else: without CustomizeWindowHint Qt adds the window menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -49,9 +51,9 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     const qreal scale = LayoutScale(font());
     ScaleChildGeometry(this, scale);
     ScaleChildGeometry(Panel1, scale);
-    setFixedSize(ScaledRect(QRect(0, 0, 298, 227), scale).size());
+    setFixedSize(ScaledRect(QRect(QPoint(0, 0), designSize), scale).size());
 
-    Version->setText(QStringLiteral(VELUMO_VERSION " Build in " VELUMO_BUILD_STAMP));
+    Version->setText(QStringLiteral(VELUMO_VERSION_TEXT));
     Version->resize(Version->sizeHint());
     Panel1->setAccessibleName(windowTitle());
     ProgramIcon->setAccessibleName(ProductName->text());
@@ -63,11 +65,11 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     memSites->setBackgroundRole(QPalette::Base);
 
     auto *router = new KeyRouter(this); // owned by the box
-    router->setTabOrder({
-        {Panel1, KeyRouter::Keeps::Nothing},
-        {memSites, KeyRouter::Keeps::EnterEscArrows},
-        {OKButton, KeyRouter::Keeps::Nothing},
-    });
+    // The panel is no tab stop but in the order, for the arrow keys; the rest is the layout's.
+    std::vector<KeyRouter::Control> order {{Panel1, KeyRouter::Keeps::Nothing}};
+    for (const KeyRouter::Control &stop : KeyRouter::tabStopsOf(this))
+        order.push_back(stop);
+    router->setTabOrder(std::move(order));
     router->setArrowOrder({Panel1, OKButton});
     router->setButtons({OKButton}, {OKButton});
 

@@ -27,9 +27,6 @@
 
 namespace {
 
-// The outer size of the window in the layout, frame and title bar included, at 96 dpi.
-constexpr QSize kDesignOuterSize(595, 381);
-
 QIcon mainWindowIcon()
 {
     QIcon icon;
@@ -61,6 +58,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
 
     m_canvas->setFont(font());
     m_ui->setupUi(m_canvas);
+    // The layout's own size is the window's outer size, frame and title bar included, at 96 dpi.
+    m_designOuterSize = m_canvas->size();
     m_canvas->setObjectName(QStringLiteral("canvas"));
     setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
 
@@ -119,24 +118,11 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     setWindowIcon(mainWindowIcon());
 
     auto *router = new KeyRouter(this); // owned by the window
-    router->setTabOrder({
-        {MemDescriptografar, KeyRouter::Keeps::EnterEscArrows},
-        {MemCriptografar, KeyRouter::Keeps::EnterEscArrows},
-        {edtChave, KeyRouter::Keeps::Arrows},
-        {btnSobre, KeyRouter::Keeps::Nothing},
-        {btnSair, KeyRouter::Keeps::Nothing},
-        {btnLimparDescriptografar, KeyRouter::Keeps::Nothing},
-        {btnLimparCriptografar, KeyRouter::Keeps::Nothing},
-        {btnCriptografar, KeyRouter::Keeps::Nothing},
-        {btnDescriptografar, KeyRouter::Keeps::Nothing},
-        {btnLoadFileD, KeyRouter::Keeps::Nothing},
-        {btnSaveFileD, KeyRouter::Keeps::Nothing},
-        {btnAbrirArquivoC, KeyRouter::Keeps::Nothing},
-        {btnSalvarArquivoC, KeyRouter::Keeps::Nothing},
-    });
-    router->setButtons({btnSobre, btnSair, btnLimparDescriptografar, btnLimparCriptografar, btnCriptografar,
-                        btnDescriptografar, btnLoadFileD, btnSaveFileD, btnAbrirArquivoC, btnSalvarArquivoC},
-                       {btnSobre, btnSair});
+    // The tab order and the buttons' creation order are the layout's own.
+    router->setTabOrder(KeyRouter::tabStopsOf(m_canvas));
+    const QList<PictureButton *> buttons =
+        m_canvas->findChildren<PictureButton *>(Qt::FindDirectChildrenOnly);
+    router->setButtons({buttons.begin(), buttons.end()}, {btnSobre, btnSair});
 
     // Moving the focus to a control partly outside the client area scrolls it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
@@ -232,7 +218,7 @@ void TfrmVelumo::scrollIntoView(const QWidget &control)
 
 void TfrmVelumo::showAtStart()
 {
-    const QSize outer = ScaledRect(QRect(QPoint(0, 0), kDesignOuterSize), m_scale).size();
+    const QSize outer = ScaledRect(QRect(QPoint(0, 0), m_designOuterSize), m_scale).size();
     move(CentredTopLeft(QGuiApplication::primaryScreen()->geometry(), outer));
     show();
     activateWindow();

@@ -95,4 +95,5 @@ private:
     QWidget *m_canvas;
     TfrmSobre *m_about = nullptr;
     qreal m_scale = 1.0;
+    QSize m_designOuterSize; // the layout's size at 96 dpi, frame and title bar included
 };
