@@ -21,12 +21,13 @@
 
 TfrmSobre::TfrmSobre(QWidget *parent)
     : QDialog(parent)
-    , m_ui(std::make_unique<Ui::TfrmSobre>())
 {
     InitPictureResources();
     InstallAccessibleRoles();
     setFont(WindowFont());
-    m_ui->setupUi(this);
+    // The layout object only builds the controls; the window keeps its own pointers to them.
+    Ui::TfrmSobre ui;
+    ui.setupUi(this);
     // The layout's own size is the box's client size at 96 dpi.
     const QSize designSize = size();
     // The title and a close box, nothing else: without CustomizeWindowHint Qt adds the window menu.
@@ -34,12 +35,12 @@ TfrmSobre::TfrmSobre(QWidget *parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     new NormalStateKeeper(this);
 
-    Panel1 = m_ui->Panel1;
-    ProgramIcon = m_ui->ProgramIcon;
-    ProductName = m_ui->ProductName;
-    Version = m_ui->Version;
-    OKButton = m_ui->OKButton;
-    memSites = m_ui->memSites;
+    Panel1 = ui.Panel1;
+    ProgramIcon = ui.ProgramIcon;
+    ProductName = ui.ProductName;
+    Version = ui.Version;
+    OKButton = ui.OKButton;
+    memSites = ui.memSites;
 
     // The layout names the Windows faces; take them with their stand-ins here.
     QFont productFont = WindowFont();

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <memory>
-
 #include <QDialog>
 
 class BevelPanel;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-namespace Ui {
-class TfrmSobre;
-}
 
 // The About box: product name, version and where new versions are found. Created hidden at
 // start-up, shown modally by "Sobre", hidden again on close; it keeps its place and its focus
@@ -34,14 +28,12 @@ public:
     QPushButton *OKButton;
     QPlainTextEdit *memSites;
 
-    void OKButtonClick();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void OKButtonClick();
     void placeAtFirstShowing(QWidget *mainWindow);
 
-    std::unique_ptr<Ui::TfrmSobre> m_ui;
     bool m_placed = false;
 };

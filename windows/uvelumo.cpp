@@ -41,7 +41,6 @@ QIcon mainWindowIcon()
 
 TfrmVelumo::TfrmVelumo(QWidget *parent)
     : QScrollArea(parent)
-    , m_ui(std::make_unique<Ui::TfrmVelumo>())
     , m_canvas(new QWidget)
 {
     InitPictureResources();
@@ -57,29 +56,31 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     m_scale = LayoutScale(font());
 
     m_canvas->setFont(font());
-    m_ui->setupUi(m_canvas);
+    // The layout object only builds the controls; the window keeps its own pointers to them.
+    Ui::TfrmVelumo ui;
+    ui.setupUi(m_canvas);
     // The layout's own size is the window's outer size, frame and title bar included, at 96 dpi.
     m_designOuterSize = m_canvas->size();
     m_canvas->setObjectName(QStringLiteral("canvas"));
     setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
 
-    lblChave = m_ui->lblChave;
-    imgChave = m_ui->imgChave;
-    StatusDescriptografado = m_ui->StatusDescriptografado;
-    StatusCriptografado = m_ui->StatusCriptografado;
-    MemDescriptografar = m_ui->MemDescriptografar;
-    MemCriptografar = m_ui->MemCriptografar;
-    edtChave = m_ui->edtChave;
-    btnSobre = m_ui->btnSobre;
-    btnSair = m_ui->btnSair;
-    btnLimparDescriptografar = m_ui->btnLimparDescriptografar;
-    btnLimparCriptografar = m_ui->btnLimparCriptografar;
-    btnCriptografar = m_ui->btnCriptografar;
-    btnDescriptografar = m_ui->btnDescriptografar;
-    btnLoadFileD = m_ui->btnLoadFileD;
-    btnSaveFileD = m_ui->btnSaveFileD;
-    btnAbrirArquivoC = m_ui->btnAbrirArquivoC;
-    btnSalvarArquivoC = m_ui->btnSalvarArquivoC;
+    lblChave = ui.lblChave;
+    imgChave = ui.imgChave;
+    StatusDescriptografado = ui.StatusDescriptografado;
+    StatusCriptografado = ui.StatusCriptografado;
+    MemDescriptografar = ui.MemDescriptografar;
+    MemCriptografar = ui.MemCriptografar;
+    edtChave = ui.edtChave;
+    btnSobre = ui.btnSobre;
+    btnSair = ui.btnSair;
+    btnLimparDescriptografar = ui.btnLimparDescriptografar;
+    btnLimparCriptografar = ui.btnLimparCriptografar;
+    btnCriptografar = ui.btnCriptografar;
+    btnDescriptografar = ui.btnDescriptografar;
+    btnLoadFileD = ui.btnLoadFileD;
+    btnSaveFileD = ui.btnSaveFileD;
+    btnAbrirArquivoC = ui.btnAbrirArquivoC;
+    btnSalvarArquivoC = ui.btnSalvarArquivoC;
 
     // The layout gives positions at 96 dpi; the label and the key picture size themselves.
     ScaleChildGeometry(m_canvas, m_scale);

@@ -2,8 +2,6 @@
 
 #include "gui_support/file_dialog.h"
 
-#include <memory>
-
 #include <QScrollArea>
 
 class PictureButton;
@@ -12,10 +10,6 @@ class QLineEdit;
 class StatusIndicator;
 class TextArea;
 class TfrmSobre;
-
-namespace Ui {
-class TfrmVelumo;
-}
 
 // The main window. Its controls sit on a canvas inside the window's own scroll area, so that a
 // client area smaller than the layout scrolls it as one instead of squeezing it.
@@ -91,7 +85,6 @@ private:
     void scrollIntoView(const QWidget &control);
     void connectHandlers();
 
-    std::unique_ptr<Ui::TfrmVelumo> m_ui;
     QWidget *m_canvas;
     TfrmSobre *m_about = nullptr;
     qreal m_scale = 1.0;

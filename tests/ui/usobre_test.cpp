@@ -145,7 +145,7 @@ TEST(AboutBoxModal, FirstShowingIsCentredAndLaterOnesKeepTheirPlace)
     QTimer::singleShot(0, &about, [&] {
         firstPlace = about.frameGeometry().topLeft();
         about.move(firstPlace + QPoint(30, 20));
-        about.OKButtonClick();
+        about.OKButton->click();
     });
     about.showModalFor(&owner);
 
@@ -158,7 +158,7 @@ TEST(AboutBoxModal, FirstShowingIsCentredAndLaterOnesKeepTheirPlace)
     QPoint secondPlace;
     QTimer::singleShot(0, &about, [&] {
         secondPlace = about.frameGeometry().topLeft();
-        about.OKButtonClick();
+        about.OKButton->click();
     });
     about.showModalFor(&owner);
     EXPECT_EQ(secondPlace, firstPlace + QPoint(30, 20));
