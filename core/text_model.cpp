@@ -447,7 +447,8 @@ bool TextModel::setText(std::string_view bytes)
     TextStorage storage(static_cast<Pos>(bytes.size()));
     if (!bytes.empty())
         std::memcpy(storage.data(), bytes.data(), bytes.size());
-    return takeText(std::move(storage));
+    replaceWith(std::move(storage));
+    return true;
 }
 
 bool TextModel::takeText(TextStorage &&storage)
@@ -455,6 +456,12 @@ bool TextModel::takeText(TextStorage &&storage)
     if (equals(storage.view()))
         return false;
     checkCapacity(storage.size(), m_capacity);
+    replaceWith(std::move(storage));
+    return true;
+}
+
+void TextModel::replaceWith(TextStorage &&storage)
+{
     // Build beside the content so that std::bad_alloc leaves everything as it was.
     GapBuffer buffer;
     buffer.adopt(std::move(storage));
@@ -471,7 +478,6 @@ bool TextModel::takeText(TextStorage &&storage)
     m_lastChangeStart = 0;
     m_lastChangeEnd = size();
     m_lastRemoved = {};
-    return true;
 }
 
 bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)

@@ -227,6 +227,8 @@ private:
         EditKind kind = EditKind::Other;
     };
 
+    // The whole content becomes the storage's, known to differ and to fit; strong guarantee.
+    void replaceWith(TextStorage &&storage);
     // Replaces [from, to) with bytes and updates lines, revision and caret; strong guarantee.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);

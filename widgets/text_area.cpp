@@ -49,23 +49,24 @@ std::string TextArea::text() const
 
 void TextArea::setText(std::string_view bytes)
 {
-    std::string before = accessibleTextBefore(!m_model.equals(bytes));
+    std::string before = accessibleTextBefore(bytes);
     if (m_model.setText(bytes))
         replaced(before);
 }
 
 void TextArea::takeText(TextStorage &&storage)
 {
-    std::string before = accessibleTextBefore(!m_model.equals(storage.view()));
+    std::string before = accessibleTextBefore(storage.view());
     if (m_model.takeText(std::move(storage)))
         replaced(before);
 }
 
-std::string TextArea::accessibleTextBefore(bool changing) const
+std::string TextArea::accessibleTextBefore(std::string_view newText) const
 {
     // A screen reader is told what went and what came; only then is (the start of) the old text
-    // worth a copy. A copy that cannot be had only leaves it out of the event.
-    if (!changing || !QAccessible::isActive())
+    // worth a copy, and only then is the new text compared here beside the model's own check. A
+    // copy that cannot be had only leaves it out of the event.
+    if (!QAccessible::isActive() || m_model.equals(newText))
         return {};
     try {
         return m_model.slice(0, std::min(m_model.size(), kAccessibleTextLimit));

@@ -104,7 +104,7 @@ private:
     int visibleLines() const;
     int fullyVisibleLines() const;
     void updateScrollBars();
-    std::string accessibleTextBefore(bool changing) const;
+    std::string accessibleTextBefore(std::string_view newText) const;
     void replaced(const std::string &before); // after the model took a new whole text
     void contentChanged(); // after every change of content made through the model
     void afterEdit(bool changed);
