@@ -1,12 +1,12 @@
 #include "app/startup.h"
 
-#include "gui_support/application_title.h"
-#include "gui_support/shutdown.h"
-#include "gui_support/text_codec.h"
+#include "frame/application_title.h"
+#include "frame/text_codec.h"
+#include "platform/session_end.h"
+#include "ui/usobre.h"
+#include "ui/uvelumo.h"
+#include "ui/version.h"
 #include "widgets/pictures.h"
-#include "windows/usobre.h"
-#include "windows/uvelumo.h"
-#include "windows/version.h"
 
 #include <memory>
 

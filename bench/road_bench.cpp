@@ -12,11 +12,11 @@
 // the resident set before the road and after opening and enciphering, and the peak resident set
 // of the whole road (getrusage ru_maxrss), as JSON.
 #include "bench/hand_vectorised_add.h"
-#include "gui_support/file_dialog.h"
-#include "gui_support/message_boxes.h"
+#include "frame/file_dialog.h"
+#include "frame/message_boxes.h"
+#include "ui/uvelumo.h"
 #include "widgets/picture_button.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <cstdio>
 #include <cstdlib>

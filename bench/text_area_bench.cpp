@@ -3,8 +3,8 @@
 // Each content comes as 80-column lines and as one line without breaks (what enciphering gives).
 // bench/run prints the ratios. `--peak-memory` measures instead the memory that a 100 MiB text
 // costs the area and prints it as JSON.
-#include "gui_support/text_codec.h"
-#include "widgets/text_area.h"
+#include "frame/text_codec.h"
+#include "widgets/text_area/text_area.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,14 +8,22 @@ endfunction()
 
 # velumo_layer_headers(<target> <folder>...)
 # Lets `target` and everything that links it include the headers of <folder>... as
-# "<folder>/name.h", and no others: each target's include path holds only the folders of its own
-# layer, reached through links in the build tree, so a header of a layer above is not found unless
-# the target links that layer. The source root itself is on no product target's include path.
+# "<folder>/name.h", and no others: each target's include path holds only the files of its own
+# layer's folders, reached through links in the build tree. A folder's sub-folders are not linked,
+# so "core/text/..." is found only through the target whose layer core/text is. The source root
+# itself is on no product target's include path.
 function(velumo_layer_headers target)
     set(root "${PROJECT_BINARY_DIR}/layers/${target}")
-    file(MAKE_DIRECTORY "${root}")
+    # Made anew at every configure: no link to a header that is gone stays behind.
+    file(REMOVE_RECURSE "${root}")
     foreach(folder IN LISTS ARGN)
-        file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
+        file(MAKE_DIRECTORY "${root}/${folder}")
+        file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES false
+             "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+        foreach(entry IN LISTS entries)
+            get_filename_component(name "${entry}" NAME)
+            file(CREATE_LINK "${entry}" "${root}/${folder}/${name}" SYMBOLIC)
+        endforeach()
     endforeach()
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
 endfunction()

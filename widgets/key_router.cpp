@@ -1,6 +1,6 @@
 #include "widgets/key_router.h"
 
-#include "widgets/text_area.h"
+#include "widgets/text_area/text_area.h"
 
 #include <algorithm>
 

@@ -6,11 +6,11 @@
 //
 // Prints "loaded N" (the area holds the file's N bytes and no box was shown) or "refused: TEXT"
 // (the error box was shown and the area kept its text), or exits with 1 for any other outcome.
-#include "gui_support/file_dialog.h"
-#include "gui_support/message_boxes.h"
+#include "frame/file_dialog.h"
+#include "frame/message_boxes.h"
+#include "ui/uvelumo.h"
 #include "widgets/picture_button.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <cstdio>
 #include <cstdlib>

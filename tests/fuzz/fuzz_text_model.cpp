@@ -2,7 +2,7 @@
 // step, against a plain std::string: content, caret, selection, the line index, and that undo
 // and redo walk back and forth through the same texts.
 #include "core/exception.h"
-#include "core/text_model.h"
+#include "core/text/text_model.h"
 
 #include <cstdint>
 #include <cstdlib>

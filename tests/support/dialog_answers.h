@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui_support/file_dialog.h"
+#include "frame/file_dialog.h"
 
 #include <deque>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "tests/support/dialog_answers.h"
 #include "tests/support/main_window_fixture.h"
 #include "widgets/status_indicator.h"
-#include "widgets/text_area.h"
+#include "widgets/text_area/text_area.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui_support/message_boxes.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
+#include "frame/message_boxes.h"
+#include "ui/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <memory>
 #include <string>

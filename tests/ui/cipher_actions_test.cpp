@@ -1,8 +1,8 @@
 // The two cipher actions, driven through the real buttons of the main window.
 #include "tests/support/main_window_fixture.h"
+#include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
 // Runs once at the normal density and again, as separate ctest entries, on offscreen screens of
 // 144 and 192 logical dpi and with QT_SCALE_FACTOR (see CMakeLists.txt); VELUMO_EXPECTED_SCALE
 // says which layout scale the run's screen should give.
+#include "ui/usobre.h"
+#include "ui/uvelumo.h"
 #include "widgets/layout_scale.h"
 #include "widgets/picture_button.h"
-#include "windows/usobre.h"
-#include "windows/uvelumo.h"
 
 #include <QFontMetrics>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // Opens one of the program's file dialogs and writes "open" to standard output once it shows, so
 // that a test can kill the process while the dialog is open. Confirms the dialog at once instead
 // when given "--confirm NAME".
-#include "gui_support/file_dialog.h"
+#include "frame/file_dialog.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 // Dropping files and text onto the main window's text areas, through the drop events Qt delivers.
-#include "gui_support/file_dialog.h"
+#include "frame/file_dialog.h"
 #include "tests/support/main_window_fixture.h"
+#include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
 // Opening and saving text files through the main window's file buttons, and the file functions
 // beneath them.
 #include "core/exception.h"
-#include "gui_support/file_dialog.h"
+#include "frame/file_dialog.h"
 #include "tests/support/file_action_fixture.h"
+#include "ui/text_files.h"
+#include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
-#include "widgets/text_area.h"
-#include "windows/text_files.h"
-#include "windows/uvelumo.h"
+#include "widgets/text_area/text_area.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,5 +1,5 @@
+#include "ui/usobre.h"
 #include "widgets/bevel_panel.h"
-#include "windows/usobre.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "tests/support/main_window_fixture.h"
+#include "ui/uvelumo.h"
+#include "ui/version.h"
 #include "widgets/key_router.h"
 #include "widgets/picture_button.h"
 #include "widgets/status_indicator.h"
-#include "widgets/text_area.h"
-#include "windows/uvelumo.h"
-#include "windows/version.h"
+#include "widgets/text_area/text_area.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include graph of the product's sources against the layers.
 
-Every folder of LAYERS is a layer; a file may include headers of its own layer and of the layers
-under it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp)
+Every folder of LAYERS is a layer, with the sub-folders that are no layer of their own
+(widgets/text_area belongs to widgets; core/text is a layer above core); a file may include
+headers of its own layer and of the layers under it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp)
 form no cycle, within a layer or across layers, the tests' and the benchmarks' included. Prints every fault and exits 1 when there is one.
 
 Usage: tools/layers/check_layers.py <source root>
@@ -12,12 +13,11 @@ import os
 import re
 import sys
 
-# From the bottom up. "ui" holds the headers that outside builds include by their old paths; they
-# forward to the windows and the widgets, so only start-up may use them.
-LAYERS = ["core", "cipher", "gui_support", "widgets", "windows", "ui", "app"]
+# From the bottom up.
+LAYERS = ["core", "core/text", "core/files", "cipher", "platform", "frame", "widgets", "ui", "app"]
 # Above every layer, and free to include any of them; their units are checked for cycles too.
 ON_TOP = ["bench", "tests"]
-QT_FREE = {"core", "cipher"}
+QT_FREE = {"core", "core/text", "core/files", "cipher"}
 SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -32,19 +32,35 @@ def unit_of(path):
     return path
 
 
+def layer_of(path):
+    """The deepest layer folder that holds path, or None for a path outside every layer."""
+    best = None
+    for layer in LAYERS:
+        if path.startswith(layer + "/") and (best is None or len(layer) > len(best)):
+            best = layer
+    return best
+
+
 def rank_of(path):
+    layer = layer_of(path)
+    return LAYERS.index(layer) if layer else len(LAYERS)
+
+
+def is_ours(path):
     first = path.split("/")[0]
-    return LAYERS.index(first) if first in LAYERS else len(LAYERS)
+    return layer_of(path) is not None or first in ON_TOP
 
 
 def sources(root):
     for layer in LAYERS:
         folder = os.path.join(root, layer)
-        if not os.path.isdir(folder):
-            continue
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(SOURCE_SUFFIXES):
-                yield layer + "/" + name
+        for here, subfolders, names in os.walk(folder):
+            relative = os.path.relpath(here, root).replace(os.sep, "/")
+            # A sub-folder that is a layer of its own is walked as that layer.
+            subfolders[:] = sorted(f for f in subfolders if relative + "/" + f not in LAYERS)
+            for name in sorted(names):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield relative + "/" + name
     for top in ON_TOP:
         for folder, subfolders, names in os.walk(os.path.join(root, top)):
             subfolders.sort()
@@ -60,7 +76,7 @@ def resolve(root, including, included):
     candidates = [included, os.path.normpath(os.path.join(os.path.dirname(including), included))]
     for candidate in candidates:
         candidate = candidate.replace(os.sep, "/")
-        if candidate.split("/")[0] not in LAYERS + ON_TOP:
+        if not is_ours(candidate):
             continue
         if os.path.isfile(os.path.join(root, candidate)) or os.path.isfile(
             os.path.join(root, candidate + ".in")
@@ -68,8 +84,7 @@ def resolve(root, including, included):
             return candidate
     # A layer's header that does not exist yet (generated into the build tree) still counts for
     # the layer rule.
-    first = included.split("/")[0]
-    return included if first in LAYERS + ON_TOP else None
+    return included if is_ours(included) else None
 
 
 def find_cycles(edges):
@@ -126,7 +141,7 @@ def check(root):
     faults = []
     edges = {}
     for path in sources(root):
-        layer = path.split("/")[0]
+        layer = layer_of(path) or path.split("/")[0]
         rank = rank_of(path)
         unit = unit_of(path)
         edges.setdefault(unit, set())
@@ -143,7 +158,7 @@ def check(root):
                 target = resolve(root, path, quoted.group(1))
                 if target is None:
                     continue
-                target_layer = target.split("/")[0]
+                target_layer = layer_of(target)
                 if rank_of(target) > rank:
                     faults.append(
                         f'{path}:{number}: includes "{target}" from the layer {target_layer}, '

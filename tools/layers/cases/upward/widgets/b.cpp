@@ -1,1 +1,1 @@
-#include "windows/w.h"
+#include "ui/w.h"

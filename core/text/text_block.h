@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// The most bytes a text holds: its length is counted as a signed 32-bit number.
+inline constexpr std::size_t kMaxTextBufferLength = std::numeric_limits<std::int32_t>::max();
+
+// Uninitialised storage for the bytes of a large text. A block of kHugeBlock bytes or more is
+// mapped straight from the kernel on a kHugeBlock boundary and marked for huge pages, so that
+// touching it the first time costs one page fault per 2 MiB instead of one per 4 KiB; a smaller
+// one comes from the heap. Throws std::bad_alloc when the memory cannot be had.
+class TextBlock
+{
+public:
+    static constexpr std::size_t kHugeBlock = std::size_t(2) << 20;
+
+    TextBlock() = default;
+    explicit TextBlock(std::size_t size);
+    TextBlock(TextBlock &&other) noexcept;
+    TextBlock &operator=(TextBlock &&other) noexcept;
+    TextBlock(const TextBlock &) = delete;
+    TextBlock &operator=(const TextBlock &) = delete;
+    ~TextBlock();
+
+    char *data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    void release() noexcept;
+
+    char *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_mapped = 0; // bytes mapped from the kernel, 0 for a heap block
+};

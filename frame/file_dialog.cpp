@@ -1,0 +1,123 @@
+#include "frame/file_dialog.h"
+
+#include "frame/box_support.h"
+#include "platform/window_manager.h"
+
+#include <utility>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+
+// Qt's dialog keeps its folder history and last folder in the user's "QtProject" settings. This
+// program keeps nothing between runs, so while one of its dialogs lives, user settings are read
+// from and written below "/dev/null", which is no folder: nothing can be made there, whoever runs
+// the program, so the dialog finds no settings and its saving fails quietly. No folder is made for
+// this either, so none is left behind even when the program is killed while a dialog is open.
+// Declared before the dialog, so that the dialog's saving as it is destroyed goes there too.
+class NoUserSettings
+{
+public:
+    NoUserSettings() { setUserPath(QStringLiteral("/dev/null")); }
+    ~NoUserSettings()
+    {
+        setUserPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    NoUserSettings(const NoUserSettings &) = delete;
+    NoUserSettings &operator=(const NoUserSettings &) = delete;
+
+private:
+    static void setUserPath(const QString &path)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
+};
+
+FileDialog::Answer &testAnswer()
+{
+    static FileDialog::Answer answer;
+    return answer;
+}
+} // namespace
+
+FileDialog::FileDialog(Kind kind, QString filter, QString defaultExt, QString fileName)
+    : Filter(std::move(filter))
+    , DefaultExt(std::move(defaultExt))
+    , FileName(std::move(fileName))
+    , m_kind(kind)
+{}
+
+FileDialog::ScopedTestAnswer::ScopedTestAnswer(Answer answer)
+    : ScopedOverride(testAnswer(), std::move(answer))
+{}
+
+QString FileDialog::qtNameFilter() const
+{
+    const qsizetype bar = Filter.indexOf(QLatin1Char('|'));
+    const QString description = bar < 0 ? Filter : Filter.left(bar);
+    QString pattern = bar < 0 ? QStringLiteral("*") : Filter.mid(bar + 1);
+    // "*.*" means every file, also those without a dot in their name.
+    if (pattern == QLatin1String("*.*"))
+        pattern = QStringLiteral("*");
+    return QStringLiteral("%1 (%2)").arg(description, pattern);
+}
+
+QString FileDialog::qtDefaultSuffix() const
+{
+    QString ext = DefaultExt;
+    if (ext.startsWith(QLatin1String("*.")))
+        ext = ext.mid(2);
+    if (ext == QLatin1String("*"))
+        return QString();
+    return ext;
+}
+
+bool FileDialog::Execute(QWidget *parent)
+{
+    std::optional<QString> chosen;
+    if (testAnswer()) {
+        chosen = testAnswer()(*this);
+    } else {
+        // Qt's own dialog rather than the desktop's, so that placement, the filter list and the
+        // "no overwrite question" setting behave the same everywhere.
+        const NoUserSettings settings;
+        QFileDialog dialog(parent);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setAcceptMode(m_kind == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        // No check that the file exists: a name typed into an open dialog goes to the load as it is.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(qtNameFilter());
+        dialog.setDefaultSuffix(qtDefaultSuffix());
+        if (!FileName.isEmpty()) {
+            const QFileInfo proposed(FileName);
+            if (proposed.isAbsolute())
+                dialog.setDirectory(proposed.absolutePath());
+            dialog.selectFile(proposed.isAbsolute() ? proposed.fileName() : FileName);
+        }
+
+        // Horizontally centred on the monitor of the active window, the top edge at a third of
+        // the height the dialog leaves free there; the dialog counts with its frame.
+        dialog.resize(dialog.sizeHint());
+        const QRect monitor = ScreenForNewBox()->geometry();
+        PlaceFrame(dialog, [monitor](QSize outer) {
+            return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
+                          monitor.top() + (monitor.height() - outer.height()) / 3);
+        });
+
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen)
+        return false;
+    FileName = QFileInfo(*chosen).absoluteFilePath();
+    return true;
+}

@@ -1,0 +1,535 @@
+#include "core/exception.h"
+#include "core/text/text_model.h"
+#include "tests/support/bytes.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pos = TextModel::Pos;
+using Kind = TextModel::EditKind;
+
+std::vector<Pos> lineStartsOf(const std::string &text)
+{
+    std::vector<Pos> starts {0};
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\r' && text[i + 1] == '\n')
+            starts.push_back(static_cast<Pos>(i + 2));
+    }
+    return starts;
+}
+
+// A plain std::string with the area's rules written the simple way: whole snapshots for undo.
+class Reference
+{
+public:
+    struct State
+    {
+        std::string text;
+        Pos anchor = 0;
+        Pos caret = 0;
+    };
+
+    State now;
+    std::string lastRemoved; // by the last edit (not undo or redo)
+
+    void setText(const std::string &t)
+    {
+        if (t == now.text)
+            return;
+        now = {t, 0, 0};
+        m_undo.clear();
+        m_redo.clear();
+        m_coalesce = false;
+    }
+    void setCaret(Pos pos, bool extend)
+    {
+        pos = std::clamp<Pos>(pos, 0, size());
+        if (inside(pos))
+            --pos;
+        now.caret = pos;
+        if (!extend)
+            now.anchor = pos;
+        m_coalesce = false;
+    }
+    void insert(std::string b, Kind kind)
+    {
+        if (selected() && kind == Kind::Typing)
+            m_coalesce = false;
+        edit(std::min(now.anchor, now.caret), std::max(now.anchor, now.caret), b, kind);
+    }
+    void deleteBackward()
+    {
+        if (selected())
+            return edit(std::min(now.anchor, now.caret), std::max(now.anchor, now.caret), "", Kind::Other);
+        Pos c = now.caret;
+        Pos from =
+            c >= 2 && now.text[c - 1] == '\n' && now.text[c - 2] == '\r' ? c - 2 : std::max<Pos>(c - 1, 0);
+        edit(from, c, "", Kind::DeleteBack);
+    }
+    void deleteForward()
+    {
+        if (selected())
+            return edit(std::min(now.anchor, now.caret), std::max(now.anchor, now.caret), "", Kind::Other);
+        Pos c = now.caret;
+        Pos to = c + 1 < size() && now.text[c] == '\r' && now.text[c + 1] == '\n' ? c + 2
+                                                                                  : std::min(c + 1, size());
+        edit(c, to, "", Kind::DeleteForward);
+    }
+    void undo()
+    {
+        if (m_undo.empty())
+            return;
+        now = m_undo.back().before;
+        m_redo.push_back(m_undo.back());
+        m_undo.pop_back();
+        m_coalesce = false;
+    }
+    void redo()
+    {
+        if (m_redo.empty())
+            return;
+        now = m_redo.back().after;
+        m_undo.push_back(m_redo.back());
+        m_redo.pop_back();
+        m_coalesce = false;
+    }
+
+private:
+    Pos size() const { return static_cast<Pos>(now.text.size()); }
+    bool selected() const { return now.anchor != now.caret; }
+    bool inside(Pos p) const { return p > 0 && p < size() && now.text[p - 1] == '\r' && now.text[p] == '\n'; }
+
+    void edit(Pos from, Pos to, const std::string &b, Kind kind)
+    {
+        if (from == to && b.empty())
+            return;
+        const bool merge = m_coalesce && kind == m_kind
+            && ((kind == Kind::Typing && from == to && from == m_end)
+                || (kind == Kind::DeleteBack && b.empty() && to == m_end)
+                || (kind == Kind::DeleteForward && b.empty() && from == m_end));
+        if (!merge) {
+            m_undo.push_back({now, {}});
+            m_redo.clear();
+        }
+        lastRemoved = now.text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        now.text.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), b);
+        Pos c = from + static_cast<Pos>(b.size());
+        if (inside(c))
+            ++c;
+        now.anchor = now.caret = c;
+        m_undo.back().after = now;
+        m_coalesce = kind != Kind::Other;
+        m_kind = kind;
+        m_end = kind == Kind::Typing ? from + static_cast<Pos>(b.size()) : from;
+    }
+
+    struct Step
+    {
+        State before;
+        State after;
+    };
+    std::vector<Step> m_undo;
+    std::vector<Step> m_redo;
+    bool m_coalesce = false;
+    Kind m_kind = Kind::Other;
+    Pos m_end = 0;
+};
+
+void expectSame(const TextModel &model, const Reference &ref, int step)
+{
+    ASSERT_EQ(model.text(), ref.now.text) << "step " << step;
+    ASSERT_EQ(model.caret(), ref.now.caret) << "step " << step;
+    ASSERT_EQ(model.anchor(), ref.now.anchor) << "step " << step;
+    const std::vector<Pos> starts = lineStartsOf(ref.now.text);
+    ASSERT_EQ(model.lineCount(), starts.size()) << "step " << step;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        ASSERT_EQ(model.lineStart(i), starts[i]) << "step " << step << " line " << i;
+}
+
+class RandomEdits : public testing::TestWithParam<unsigned>
+{
+};
+
+// Every step of a long seeded script is compared, lines included, so a fault shows where it starts.
+TEST_P(RandomEdits, MatchReferenceString)
+{
+    std::mt19937 rng(GetParam());
+    auto pick = [&](int n) {
+        return static_cast<int>(rng() % static_cast<unsigned>(n));
+    };
+    const std::string alphabet = bytes({'a', 'b', ' ', '\t', '\r', '\n', '\r', '\n', 0xE9, 0x7F, '.'});
+    auto randomBytes = [&](int maxLen) {
+        std::string s;
+        for (int i = pick(maxLen + 1); i > 0; --i)
+            s.push_back(pick(40) == 0 ? '\0'
+                                      : alphabet[static_cast<std::size_t>(pick(int(alphabet.size())))]);
+        return s;
+    };
+    TextModel model;
+    Reference ref;
+    for (int step = 0; step < 4000; ++step) {
+        const Pos size = model.size();
+        const auto revision = model.revision();
+        const int action = pick(12);
+        switch (action) {
+        case 0:
+        case 1: {
+            const Pos p = pick(int(size) + 3) - 1;
+            const bool extend = pick(3) == 0;
+            model.setCaret(p, extend);
+            ref.setCaret(p, extend);
+            break;
+        }
+        case 2:
+        case 3:
+        case 4: {
+            const std::string b = randomBytes(1);
+            model.insert(b, Kind::Typing);
+            ref.insert(b, Kind::Typing);
+            break;
+        }
+        case 5: {
+            const std::string b = randomBytes(12);
+            model.insert(b, Kind::Other);
+            ref.insert(b, Kind::Other);
+            break;
+        }
+        case 6:
+            model.deleteBackward();
+            ref.deleteBackward();
+            break;
+        case 7:
+            model.deleteForward();
+            ref.deleteForward();
+            break;
+        case 8:
+        case 9:
+            model.undo();
+            ref.undo();
+            break;
+        case 10:
+            model.redo();
+            ref.redo();
+            break;
+        case 11:
+            if (pick(20) == 0) {
+                const std::string b = pick(3) == 0 ? model.text() : randomBytes(60);
+                model.setText(b);
+                ref.setText(b);
+            }
+            break;
+        }
+        expectSame(model, ref, step);
+        if (action >= 2 && action <= 7 && model.revision() != revision) {
+            ASSERT_EQ(model.lastChangeRemoved(), ref.lastRemoved) << "step " << step;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEdits, testing::Values(1u, 2u, 3u, 42u, 1234u, 99991u));
+
+struct RoundTripRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const RoundTripRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// Past the size from which storage is mapped from the kernel in huge-page blocks.
+std::string largerThanAHugePage()
+{
+    std::string s;
+    while (s.size() < TextBlock::kHugeBlock + 12345)
+        s += everyByte() + "\r\n";
+    return s;
+}
+
+const RoundTripRow kRoundTrips[] = {
+    {"EveryByteFrom0To255", everyByte()},
+    {"LargerThanAHugePage", largerThanAHugePage()},
+    {"LoneCr", bytes({'a', 13, 'b'})},
+    {"LoneLf", bytes({'a', 10, 'b'})},
+    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
+    {"LfCr", bytes({'a', 10, 13, 'b'})},
+    {"CrLast", bytes({'a', 13})},
+    {"LfFirst", bytes({10, 'a'})},
+    {"OnlyBreaks", bytes({13, 10, 13, 10})},
+};
+
+class RoundTrip : public testing::TestWithParam<RoundTripRow>
+{
+};
+
+TEST_P(RoundTrip, TextGivesBackExactlyWhatWasSet)
+{
+    TextModel model;
+    ASSERT_TRUE(model.setText(GetParam().bytes));
+    EXPECT_EQ(model.text(), GetParam().bytes);
+    EXPECT_EQ(model.lineCount(), lineStartsOf(GetParam().bytes).size());
+}
+
+// Content made in place, as a load or a cipher action makes it: in storage sized too large and
+// cut to size, and in storage that had to grow while it was filled.
+TEST_P(RoundTrip, StorageIsTakenAsItWasFilled)
+{
+    const std::string &bytes = GetParam().bytes;
+    const auto size = static_cast<Pos>(bytes.size());
+    TextStorage shrunk(size + 100);
+    std::memcpy(shrunk.data(), bytes.data(), bytes.size());
+    shrunk.resize(size);
+    TextStorage grown(1);
+    grown.data()[0] = bytes[0];
+    grown.resize(size);
+    std::memcpy(grown.data() + 1, bytes.data() + 1, bytes.size() - 1);
+
+    for (TextStorage *storage : {&shrunk, &grown}) {
+        TextModel model;
+        model.setText("old");
+        ASSERT_TRUE(model.takeText(std::move(*storage)));
+        EXPECT_EQ(model.text(), bytes);
+        EXPECT_EQ(model.lineCount(), lineStartsOf(bytes).size());
+        EXPECT_EQ(model.caret(), 0);
+        // Typing at the start goes into the room before the bytes.
+        model.insert("x", Kind::Typing);
+        EXPECT_EQ(model.text(), "x" + bytes);
+    }
+}
+
+TEST(TextModelStorage, EqualContentChangesNothing)
+{
+    TextModel model;
+    model.setText("same\r\ntext");
+    model.select(2, 3);
+    const auto revision = model.revision();
+    TextStorage storage(10);
+    std::memcpy(storage.data(), "same\r\ntext", 10);
+    EXPECT_FALSE(model.takeText(std::move(storage)));
+    EXPECT_EQ(model.revision(), revision);
+    EXPECT_EQ(model.anchor(), 2);
+    EXPECT_EQ(model.caret(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, RoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Replacement : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        model.setText("hello\r\nworld");
+        model.select(2, 9);
+    }
+    TextModel model;
+};
+
+TEST_F(Replacement, EqualTextChangesNothing)
+{
+    const auto revision = model.revision();
+    EXPECT_FALSE(model.setText("hello\r\nworld"));
+    EXPECT_EQ(model.revision(), revision);
+    EXPECT_EQ(model.anchor(), 2);
+    EXPECT_EQ(model.caret(), 9);
+}
+
+TEST_F(Replacement, KeepsEveryByteZeroIncludedAndResetsCaret)
+{
+    const std::string_view text("ab\0c\r\n\0", 7);
+    EXPECT_TRUE(model.setText(text));
+    EXPECT_EQ(model.text(), text);
+    EXPECT_EQ(model.lineCount(), 2u);
+    EXPECT_FALSE(model.setText(text));
+    EXPECT_EQ(model.caret(), 0);
+    EXPECT_FALSE(model.hasSelection());
+    EXPECT_FALSE(model.canUndo());
+}
+
+TEST_F(Replacement, TooLongTextThrowsAndLeavesEverythingAsItWas)
+{
+    TextModel small(8);
+    small.setText("abcd");
+    small.setCaret(2);
+    small.insert("x", Kind::Typing);
+    EXPECT_THROW(small.setText("123456789"), Exception);
+    EXPECT_THROW(small.insert("123456"), Exception);
+    EXPECT_EQ(small.text(), "abxcd");
+    EXPECT_EQ(small.caret(), 3);
+    EXPECT_TRUE(small.undo());
+    EXPECT_EQ(small.text(), "abcd");
+    try {
+        small.setText("123456789");
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), "Text exceeds memo capacity");
+    }
+}
+
+struct CaretRow
+{
+    const char *name;
+    std::string text;
+    Pos from;
+    Pos (TextModel::*move)(Pos) const;
+    Pos expected;
+};
+
+void PrintTo(const CaretRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const CaretRow kCaretMoves[] = {
+    {"RightStepsOverCrLf", "a\r\nb", 1, &TextModel::nextPosition, 3},
+    {"LeftStepsOverCrLf", "a\r\nb", 3, &TextModel::previousPosition, 1},
+    {"RightStopsAfterLoneCr", "a\rb", 1, &TextModel::nextPosition, 2},
+    {"LeftStopsBeforeLoneLf", "a\nb", 2, &TextModel::previousPosition, 1},
+    {"LeftOverLfCrIsTwoSteps", "a\n\rb", 3, &TextModel::previousPosition, 2},
+    {"WordRightSkipsWordAndBlanks", "abc  def", 0, &TextModel::wordRight, 5},
+    {"WordRightStopsAtLineEnd", "abc\r\ndef", 1, &TextModel::wordRight, 3},
+    {"WordRightCrossesBreak", "abc\r\ndef", 3, &TextModel::wordRight, 5},
+    {"WordLeftToWordStart", "abc  def", 7, &TextModel::wordLeft, 5},
+    {"WordLeftOverBlanks", "abc  def", 5, &TextModel::wordLeft, 0},
+    {"WordLeftFromLineStartToPreviousEnd", "abc\r\ndef", 5, &TextModel::wordLeft, 3},
+    {"WordLeftStopsAtLineStart", "abc\r\n  def", 7, &TextModel::wordLeft, 5},
+    {"AccentedLettersAreWordBytes", bytes({'a', 0xE7, 0xE3, 'o', ' ', 'x'}), 0, &TextModel::wordRight, 5},
+    {"PunctuationIsItsOwnRun", "ab..cd", 0, &TextModel::wordRight, 2},
+};
+
+class CaretMoves : public testing::TestWithParam<CaretRow>
+{
+};
+
+TEST_P(CaretMoves, LandOnTheExpectedPosition)
+{
+    TextModel model;
+    model.setText(GetParam().text);
+    EXPECT_EQ((model.*GetParam().move)(GetParam().from), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, CaretMoves, testing::ValuesIn(kCaretMoves),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextModelCaret, NeverStandsBetweenCrAndLf)
+{
+    TextModel model;
+    model.setText("a\r\nb");
+    model.setCaret(2);
+    EXPECT_EQ(model.caret(), 1);
+    // Text that ends in a CR put before an LF makes a break; the caret goes after it.
+    model.setText("a\nb");
+    model.setCaret(1);
+    model.insert("\r");
+    EXPECT_EQ(model.lineCount(), 2u);
+    EXPECT_EQ(model.caret(), 3);
+}
+
+TEST(TextModelWords, DoubleClickRuns)
+{
+    auto run = [](Pos from, Pos to) {
+        return std::pair<Pos, Pos>(from, to);
+    };
+    TextModel model;
+    model.setText("one two\r\n\r\nx");
+    EXPECT_EQ(model.wordAt(1), run(0, 3));
+    EXPECT_EQ(model.wordAt(3), run(3, 4)); // the blank between
+    EXPECT_EQ(model.wordAt(7), run(4, 7)); // at the line end: the word before
+    EXPECT_EQ(model.wordAt(9), run(9, 9)); // an empty line
+}
+
+struct UndoRow
+{
+    const char *name;
+    std::vector<std::string> typed; // each entry typed one byte at a time; "|" moves the caret to 0
+    std::string expectedAfterOneUndo;
+};
+
+void PrintTo(const UndoRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const UndoRow kUndoRows[] = {
+    {"TypingIsOneStep", {"hello"}, ""},
+    {"CaretMoveStartsNewStep", {"abc", "|", "xy"}, "abc"},
+};
+
+class UndoCoalescing : public testing::TestWithParam<UndoRow>
+{
+};
+
+TEST_P(UndoCoalescing, UndoesTheLastRun)
+{
+    TextModel model;
+    for (const std::string &run : GetParam().typed) {
+        if (run == "|") {
+            model.setCaret(0);
+            continue;
+        }
+        for (char c : run)
+            model.insert(std::string(1, c), Kind::Typing);
+    }
+    model.undo();
+    EXPECT_EQ(model.text(), GetParam().expectedAfterOneUndo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UndoCoalescing, testing::ValuesIn(kUndoRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextModelUndo, BackspacesCoalesceAndRestoreTheSelection)
+{
+    TextModel model;
+    model.setText("abcdef");
+    model.select(1, 3);
+    model.insert("X", Kind::Typing);
+    model.deleteBackward();
+    model.deleteBackward();
+    EXPECT_EQ(model.text(), "def");
+    model.undo();
+    EXPECT_EQ(model.text(), "aXdef");
+    model.undo();
+    EXPECT_EQ(model.text(), "abcdef");
+    EXPECT_EQ(model.anchor(), 1);
+    EXPECT_EQ(model.caret(), 3);
+    model.redo();
+    model.redo();
+    EXPECT_EQ(model.text(), "def");
+}
+
+// The line index shifts lazily; edits far apart in a text of many lines must still agree with a
+// fresh count.
+TEST(TextModelLines, EditsFarApartInManyLines)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line\r\n";
+    TextModel model;
+    model.setText(text);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        const Pos p = static_cast<Pos>(rng() % static_cast<unsigned>(model.size() + 1));
+        model.setCaret(p);
+        const Pos at = model.caret();
+        model.insert(i % 3 == 0 ? "\r\n" : "z", Kind::Other);
+        text.insert(static_cast<std::size_t>(at), i % 3 == 0 ? "\r\n" : "z");
+        if (i % 5 == 0)
+            model.deleteBackward(), text.erase(static_cast<std::size_t>(model.caret()), i % 3 == 0 ? 2 : 1);
+    }
+    ASSERT_EQ(model.text(), text);
+    const std::vector<Pos> starts = lineStartsOf(text);
+    ASSERT_EQ(model.lineCount(), starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        ASSERT_EQ(model.lineStart(i), starts[i]) << i;
+    for (std::size_t i = 0; i < starts.size(); i += 97)
+        EXPECT_EQ(model.lineOf(starts[i]), i);
+}
+
+} // namespace

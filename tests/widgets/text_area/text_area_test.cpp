@@ -1,0 +1,767 @@
+#include "tests/support/bytes.h"
+#include "tests/support/wait.h"
+#include "widgets/text_area/text_area.h"
+
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An area in a shown window, with a line edit after it in the focus chain.
+class ShownArea : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window.setObjectName("window");
+        auto *layout = new QVBoxLayout(&window);
+        area = new TextArea;
+        other = new QLineEdit;
+        other->setObjectName("other");
+        layout->addWidget(area);
+        layout->addWidget(other);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        area->setFocus();
+        (void)QTest::qWaitForWindowActive(&window); // where the platform activates windows
+    }
+
+    QWidget window;
+    TextArea *area = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+// ---- whole-text reading and writing ----
+
+struct RoundTripRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const RoundTripRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const RoundTripRow kRoundTrips[] = {
+    {"EveryByteFrom0To255", everyByte()}, {"LoneCr", bytes({'a', 13, 'b'})},
+    {"LoneLf", bytes({'a', 10, 'b'})},    {"CrCrLf", bytes({'a', 13, 13, 10, 'b'})},
+    {"LfCr", bytes({'a', 10, 13, 'b'})},  {"NoBreakSpaceAndLineSeparatorBytes", bytes({0xA0, 0x85, 0xAD})},
+};
+
+class RoundTrip : public testing::TestWithParam<RoundTripRow>
+{
+};
+
+TEST_P(RoundTrip, SetTextThenTextGivesTheSameBytes)
+{
+    TextArea area;
+    area.setText(GetParam().bytes);
+    EXPECT_EQ(area.text(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, RoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Replacement : public ShownArea
+{
+protected:
+    void SetUp() override
+    {
+        ShownArea::SetUp();
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += std::string(300, 'x') + "\r\n";
+        area->setText(text);
+        // Move caret and view away from the start.
+        area->setSelection(5000, 5100);
+        area->verticalScrollBar()->setValue(50);
+        area->horizontalScrollBar()->setValue(100);
+    }
+};
+
+TEST_F(Replacement, EqualTextChangesNothingAndSignalsNothing)
+{
+    QSignalSpy changed(area, &TextArea::textChanged);
+    area->setText(area->text());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(area->model().anchor(), 5000);
+    EXPECT_EQ(area->model().caret(), 5100);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 50);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 100);
+}
+
+TEST_F(Replacement, NewTextResetsCaretAndViewAndSignalsOnce)
+{
+    QSignalSpy changed(area, &TextArea::textChanged);
+    area->setText(std::string_view("new\0rest", 8));
+    EXPECT_EQ(area->text(), std::string("new\0rest", 8));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(area->model().caret(), 0);
+    EXPECT_FALSE(area->model().hasSelection());
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+}
+
+TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
+{
+    TextArea area;
+    area.resize(200, 100);
+    area.setText("short\r\n" + std::string(5000, 'w') + "\r\nshort");
+    const int content = area.horizontalScrollBar()->maximum() + area.viewport()->width();
+    area.setSelection(7 + 5000, 7 + 5000); // the end of the long line
+    area.ensureCaretVisible();
+    const QRect caret = area.characterRect(7 + 5000);
+    EXPECT_GT(content, 5000);
+    EXPECT_GE(caret.left(), 0);
+    EXPECT_LE(caret.right(), area.viewport()->width());
+}
+
+// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
+// area gives the same text, and a click on a character must land on it.
+// Waits, processing events, until `done` holds or a few seconds have passed; gives `done()`.
+template<typename Condition>
+bool waitFor(Condition done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
+// never too short for its longest line, and once every line is measured it fits that line.
+struct LargeTextRow
+{
+    const char *name;
+    std::size_t shortLinesBytes; // "ab" lines before the long one
+    std::size_t longLine; // bytes of the long line
+};
+
+void PrintTo(const LargeTextRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const LargeTextRow kLargeTexts[] = {
+    {"ManyShortLinesThenALongOne", 6u << 20, 3000},
+    {"OneLineLongerThanAPiece", 0, 6u << 20},
+};
+
+class LargeText : public testing::TestWithParam<LargeTextRow>
+{
+};
+
+TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
+{
+    TextArea area;
+    area.resize(200, 100);
+    std::string text;
+    while (text.size() < GetParam().shortLinesBytes)
+        text += "ab\r\n";
+    const auto longStart = static_cast<TextArea::Pos>(text.size());
+    text += std::string(GetParam().longLine, 'w') + "\r\nend";
+    const TextArea::Pos longEnd = longStart + static_cast<TextArea::Pos>(GetParam().longLine);
+    QScrollBar *h = area.horizontalScrollBar();
+    // The x of the long line's end in the content, from its distance to the line's start.
+    auto longLineWidth = [&] {
+        return area.characterRect(longEnd).left() - area.characterRect(longStart).left();
+    };
+    auto content = [&] {
+        return h->maximum() + area.viewport()->width();
+    };
+
+    area.setText(text);
+    const int width = longLineWidth();
+    ASSERT_GT(width, static_cast<int>(GetParam().longLine));
+    EXPECT_GE(content(), width) << "right after the replacement";
+
+    // An edit at the start while measuring goes on moves every line down by two.
+    area.setSelection(0, 0);
+    area.replaceSelection("\r\n\r\n");
+    EXPECT_GE(content(), width) << "after an edit while measuring";
+
+    EXPECT_TRUE(waitFor([&] { return content() < width + 50; })) << content() << " for a line of " << width;
+    EXPECT_GE(content(), width) << "once measured";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
+{
+    // Past the size up to which every edit measures the whole text afresh.
+    std::string line;
+    for (int i = 0; i < 150000; ++i)
+        line += i % 89 == 0 ? "\x01" : "iw"; // no tab: a later tab stop would absorb the shift
+    TextArea edited;
+    edited.resize(300, 100);
+    edited.setText("top\r\n" + line + "\r\nend");
+    const TextArea::Pos far = 5 + 290000;
+    edited.setSelection(far, far);
+    edited.ensureCaretVisible(); // fills the checkpoints up to the far end
+    edited.setSelection(20, 20);
+    edited.replaceSelection("\tWW"); // shifts everything after it, tab stops included
+    edited.setSelection(far, far);
+    edited.ensureCaretVisible();
+
+    TextArea fresh;
+    fresh.resize(300, 100);
+    fresh.setText(edited.text());
+    fresh.horizontalScrollBar()->setValue(edited.horizontalScrollBar()->value());
+    fresh.verticalScrollBar()->setValue(edited.verticalScrollBar()->value());
+    for (TextArea::Pos p = far - 40; p < far + 40; ++p) {
+        ASSERT_EQ(edited.characterRect(p), fresh.characterRect(p)) << p;
+        const QRect r = edited.characterRect(p);
+        if (r.width() > 2 && r.left() >= 0 && r.right() < edited.viewport()->width()) {
+            ASSERT_EQ(edited.positionAt(r.center()), p) << p;
+        }
+    }
+}
+
+// ---- keys on a shown area ----
+
+struct KeyRow
+{
+    const char *name;
+    std::string text;
+    TextArea::Pos caret;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    std::string expected;
+    TextArea::Pos expectedCaret;
+};
+
+void PrintTo(const KeyRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const KeyRow kKeys[] = {
+    {"EnterInsertsCrLf", "ab", 1, {{Qt::Key_Return, Qt::NoModifier}}, "a\r\nb", 3},
+    {"ShiftEnterInsertsCrLf", "ab", 1, {{Qt::Key_Return, Qt::ShiftModifier}}, "a\r\nb", 3},
+    {"CtrlEnterInsertsCrLf", "ab", 1, {{Qt::Key_Enter, Qt::ControlModifier}}, "a\r\nb", 3},
+    {"EscChangesNothing", "ab", 1, {{Qt::Key_Escape, Qt::NoModifier}}, "ab", 1},
+    {"BackspaceRemovesCrLfAsOne", "a\r\nb", 3, {{Qt::Key_Backspace, Qt::NoModifier}}, "ab", 1},
+    {"DeleteRemovesCrLfAsOne", "a\r\nb", 1, {{Qt::Key_Delete, Qt::NoModifier}}, "ab", 1},
+    {"BackspaceRemovesLoneLfAlone",
+     bytes({'a', 13, 13, 10}),
+     4,
+     {{Qt::Key_Backspace, Qt::NoModifier}},
+     bytes({'a', 13}),
+     2},
+    {"RightStepsOverCrLf",
+     "a\r\nb",
+     1,
+     {{Qt::Key_Right, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}},
+     "a\r\nxb",
+     4},
+    {"DownKeepsTheColumn",
+     "abc\r\nabc",
+     2,
+     {{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}},
+     "abc\r\nabxc",
+     8},
+    {"CtrlEndThenShiftHomeSelectsTheLastLine",
+     "ab\r\ncd",
+     0,
+     {{Qt::Key_End, Qt::ControlModifier},
+      {Qt::Key_Home, Qt::ShiftModifier},
+      {Qt::Key_Delete, Qt::NoModifier}},
+     "ab\r\n",
+     4},
+    {"CtrlBackspaceDeletesTheWord", "one two", 7, {{Qt::Key_Backspace, Qt::ControlModifier}}, "one ", 4},
+    {"CtrlZUndoesTypingAsOneStep",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_B, Qt::NoModifier}, {Qt::Key_Z, Qt::ControlModifier}},
+     "",
+     0},
+    {"CtrlYRedoes",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier}},
+     "a",
+     1},
+    {"CtrlShiftZRedoes",
+     "",
+     0,
+     {{Qt::Key_A, Qt::NoModifier},
+      {Qt::Key_Z, Qt::ControlModifier},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+     "a",
+     1},
+    {"CtrlASelectsAllForTyping",
+     "abc",
+     1,
+     {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Q, Qt::NoModifier}},
+     "q",
+     1},
+};
+
+class Keys : public ShownArea, public testing::WithParamInterface<KeyRow>
+{
+};
+
+TEST_P(Keys, EditAsExpected)
+{
+    const KeyRow &row = GetParam();
+    area->setText(row.text);
+    area->setSelection(row.caret, row.caret);
+    for (const auto &[key, mods] : row.keys)
+        QTest::keyClick(area, key, mods);
+    EXPECT_EQ(area->text(), row.expected);
+    EXPECT_EQ(area->model().caret(), row.expectedCaret);
+    EXPECT_TRUE(area->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Keys, testing::ValuesIn(kKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ShownArea, TabLeavesTheAreaAndTypesNothing)
+{
+    area->setText("ab");
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_EQ(area->text(), "ab");
+    EXPECT_TRUE(other->hasFocus());
+    QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(area->hasFocus());
+    EXPECT_FALSE(area->model().hasSelection()); // entering by keyboard selects nothing
+}
+
+TEST_F(ShownArea, TheAreaKeepsEnterEscAndArrows)
+{
+    for (Qt::Key key :
+         {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(area, &press);
+        EXPECT_TRUE(press.isAccepted()) << key;
+    }
+}
+
+TEST_F(ShownArea, TypedCharactersBecomeWindows1252AndTheRestQuestionMarks)
+{
+    area->setText("");
+    // What a keyboard layout delivers for each key: the character as the event's text.
+    for (QChar c : QString::fromUtf8("é€中")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(area, &press);
+    }
+    EXPECT_EQ(area->text(), bytes({0xE9, 0x80, '?'}));
+}
+
+TEST_F(ShownArea, ReadOnlyAreaMovesAndSelectsButDoesNotChange)
+{
+    area->setText("abc");
+    area->setReadOnly(true);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), "abc");
+    EXPECT_EQ(area->model().selectedText(), "a");
+}
+
+// ---- input method ----
+
+TEST_F(ShownArea, DeadKeyCommitInsertsTheComposedCharacter)
+{
+    area->setText("ao");
+    area->setSelection(1, 1);
+    QSignalSpy changed(area, &TextArea::textChanged);
+    QInputMethodEvent preedit(QStringLiteral("~"), {});
+    QApplication::sendEvent(area, &preedit);
+    EXPECT_EQ(area->text(), "ao");
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("ã"));
+    QApplication::sendEvent(area, &commit);
+    EXPECT_EQ(area->text(), bytes({'a', 0xE3, 'o'}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(area->inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf8("aão"));
+    EXPECT_EQ(area->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+}
+
+// ---- clipboard ----
+
+TEST_F(ShownArea, CopyAndPasteCarryTheExactBytesBetweenAreas)
+{
+    TextArea second(&window);
+    const std::string cipher = bytes({'a', 13, 'b', 10, 0x81, 0x7F, 13, 13, 10, 0xFF});
+    area->setText(cipher);
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    second.show();
+    second.setFocus();
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), cipher);
+    QTest::keyClick(&second, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(second.text(), cipher + cipher);
+}
+
+// A 0 byte is a character like any other: held, copied between areas and given back by undo.
+struct ZeroRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const ZeroRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ZeroRow kZeros[] = {
+    {"AtStart", bytes({0, 'a', 'b'})},
+    {"InTheMiddle", bytes({'a', 0, 'b', 13, 10, 'c'})},
+    {"AtTheEnd", bytes({'a', 'b', 0})},
+    {"OnlyZeros", bytes({0, 0, 0})},
+};
+
+class ZeroBytes : public ShownArea, public testing::WithParamInterface<ZeroRow>
+{
+};
+
+TEST_P(ZeroBytes, AreHeldCopiedAndUndone)
+{
+    const std::string &text = GetParam().bytes;
+    area->setText(text);
+    EXPECT_EQ(area->text(), text);
+
+    TextArea second(&window);
+    second.show();
+    area->setFocus();
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    second.setFocus();
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), text);
+
+    // Typing over the whole text and undoing it brings every byte back.
+    QTest::keyClick(&second, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&second, Qt::Key_X);
+    EXPECT_EQ(second.text(), "x");
+    QTest::keyClick(&second, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), text);
+
+    // Backspace takes a 0 byte away like any other character.
+    second.setSelection(second.model().size(), second.model().size());
+    QTest::keyClick(&second, Qt::Key_Backspace);
+    EXPECT_EQ(second.text(), text.substr(0, text.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, ZeroBytes, testing::ValuesIn(kZeros),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ShownArea, PlainTextFromElsewhereIsConvertedLikeALoadedFile)
+{
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromUtf8("a\nb\rc\r\nç中"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    area->setText("");
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), "a\r\nb\r\nc\r\n" + bytes({0xE7, '?'}));
+}
+
+TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
+{
+    area->setText("abcd");
+    area->setSelection(1, 3);
+    QTest::keyClick(area, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), "ad");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "bc");
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(area->text(), "abcd");
+}
+
+// ---- mouse and menu ----
+
+TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
+{
+    area->setText("alpha beta\r\ngamma");
+    QWidget *vp = area->viewport();
+    const QPoint inBeta = area->characterRect(7).center();
+    const QPoint inGamma = area->characterRect(14).center();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(area->model().caret(), 7);
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, inGamma);
+    EXPECT_EQ(area->model().selectionStart(), 7);
+    EXPECT_EQ(area->model().selectionEnd(), 14);
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
+    EXPECT_EQ(area->model().selectedText(), "beta");
+    // Dragging on from a double click takes whole words.
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
+    QMouseEvent move(QEvent::MouseMove, inGamma, vp->mapToGlobal(inGamma), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, inGamma);
+    EXPECT_EQ(area->model().selectedText(), "beta\r\ngamma");
+}
+
+TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line\r\n";
+    area->setText(text);
+    QWidget *vp = area->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(0, 5));
+    const QPoint below(5, vp->height() + 10);
+    QMouseEvent move(QEvent::MouseMove, below, vp->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(vp, &move);
+    const int first = area->verticalScrollBar()->value();
+    EXPECT_EVENTUALLY(area->verticalScrollBar()->value() > first + 2);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
+    EXPECT_EQ(area->model().selectionStart(), 0);
+    EXPECT_GT(area->model().selectionEnd(), 6 * (first + 2));
+}
+
+TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
+{
+    other->setFocus();
+    area->setText("abc");
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            area->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(area->viewport(), &event);
+    EXPECT_TRUE(area->hasFocus());
+    auto *menu = area->findChild<QMenu *>("TextAreaContextMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator())
+            names << a->objectName();
+    }
+    EXPECT_EQ(names,
+              QStringList({"edit-undo", "edit-redo", "edit-cut", "edit-copy", "edit-paste", "edit-delete",
+                           "select-all"}));
+    menu->close();
+}
+
+// ---- accessibility ----
+
+TEST_F(ShownArea, AccessibleTextReadsAndSetsTheText)
+{
+    area->setText(bytes({'o', 'l', 0xE1}));
+    area->setSelection(1, 3);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QString::fromUtf8("olá"));
+    EXPECT_EQ(text->cursorPosition(), 3);
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    QAccessibleEditableTextInterface *edit = iface->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    QSignalSpy changed(area, &TextArea::textChanged);
+    edit->replaceText(0, text->characterCount(), QString::fromUtf8("ção"));
+    EXPECT_EQ(area->text(), bytes({0xE7, 0xE3, 'o'}));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+struct TextUpdate
+{
+    int position;
+    QString removed;
+    QString inserted;
+};
+std::vector<TextUpdate> g_updates;
+
+void recordUpdate(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::TextUpdated) {
+        auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        g_updates.push_back({update->changePosition(), update->textRemoved(), update->textInserted()});
+    }
+}
+
+// A screen reader asking for a text of any length gets an answer of bounded size, and the units
+// around an offset past that bound are found as near the start.
+TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
+{
+    TextArea area;
+    std::string text;
+    while (static_cast<TextModel::Pos>(text.size()) < 2 * kAccessibleTextLimit)
+        text += "Bom dia. At\xE9 logo\r\n";
+    area.setText(text);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *access = iface->textInterface();
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->characterCount(), static_cast<int>(text.size()));
+    EXPECT_EQ(access->text(0, access->characterCount()).size(), kAccessibleTextLimit);
+    EXPECT_EQ(iface->text(QAccessible::Value).size(), kAccessibleTextLimit);
+
+    // A line far past the bound: offset 5 of it is inside "dia".
+    const int lineLength = 19;
+    const int lineStart = lineLength * (static_cast<int>(kAccessibleTextLimit) / lineLength + 10);
+    struct Unit
+    {
+        QAccessible::TextBoundaryType type;
+        int offset, start, end;
+        const char *text;
+    };
+    const Unit units[] = {
+        {QAccessible::CharBoundary, lineStart + 4, lineStart + 4, lineStart + 5, "d"},
+        {QAccessible::CharBoundary, lineStart + 17, lineStart + 17, lineStart + 19, "\r\n"},
+        {QAccessible::WordBoundary, lineStart + 5, lineStart + 4, lineStart + 7, "dia"},
+        {QAccessible::LineBoundary, lineStart + 5, lineStart, lineStart + lineLength,
+         "Bom dia. At\u00E9 logo\r\n"},
+    };
+    for (const Unit &u : units) {
+        int start = -1;
+        int end = -1;
+        EXPECT_EQ(access->textAtOffset(u.offset, u.type, &start, &end), QString::fromUtf8(u.text)) << u.type;
+        EXPECT_EQ(start, u.start) << u.type;
+        EXPECT_EQ(end, u.end) << u.type;
+    }
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(access->textBeforeOffset(lineStart + 5, QAccessible::LineBoundary, &start, &end),
+              QString::fromUtf8("Bom dia. At\u00E9 logo\r\n"));
+    EXPECT_EQ(start, lineStart - lineLength);
+    EXPECT_EQ(access->textAfterOffset(lineStart + 5, QAccessible::WordBoundary, &start, &end),
+              QStringLiteral("."));
+    EXPECT_EQ(start, lineStart + 7);
+}
+
+// A screen reader follows edits through update events that say what went and what came.
+class AccessibleEvents : public ShownArea
+{
+protected:
+    void SetUp() override
+    {
+        ShownArea::SetUp();
+        g_updates.clear();
+        m_previous = QAccessible::installUpdateHandler(recordUpdate);
+        QAccessible::setActive(true);
+    }
+    void TearDown() override
+    {
+        QAccessible::setActive(false);
+        QAccessible::installUpdateHandler(m_previous);
+    }
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
+{
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "no accessibility bridge can be activated on this platform";
+    area->setText("ab\r\ncd");
+    area->setSelection(4, 4);
+    QTest::keyClick(area, Qt::Key_Backspace);
+    QTest::keyClick(area, Qt::Key_X);
+    QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(g_updates.size(), 4u);
+    EXPECT_EQ(g_updates[0].inserted, "ab\r\ncd");
+    EXPECT_EQ(g_updates[1].position, 2);
+    EXPECT_EQ(g_updates[1].removed, "\r\n");
+    EXPECT_EQ(g_updates[2].inserted, "x");
+    EXPECT_EQ(g_updates[3].removed, "x");
+}
+
+// ---- drawing ----
+
+QImage render(TextArea &area, qreal ratio)
+{
+    QImage image((area.viewport()->size() * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    area.viewport()->render(&image);
+    return image;
+}
+
+TEST_F(ShownArea, SelectionIsHiddenWhileTheAreaHasNoFocus)
+{
+    area->setText("some selected text");
+    other->setFocus();
+    const QImage plain = render(*area, 1.0);
+    area->setFocus();
+    area->setSelection(0, 12);
+    const QImage focused = render(*area, 1.0);
+    other->setFocus();
+    const QImage unfocused = render(*area, 1.0);
+    EXPECT_NE(focused, plain);
+    EXPECT_EQ(unfocused, plain);
+    EXPECT_EQ(area->model().selectedText(), "some selecte"); // hidden, not dropped
+}
+
+struct WheelRow
+{
+    const char *name;
+    Qt::KeyboardModifiers modifiers;
+    bool horizontal;
+};
+
+void PrintTo(const WheelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const WheelRow kWheels[] = {
+    {"WheelScrollsLines", Qt::NoModifier, false},
+    {"ShiftWheelScrollsSideways", Qt::ShiftModifier, true},
+};
+
+class Wheel : public ShownArea, public testing::WithParamInterface<WheelRow>
+{
+};
+
+TEST_P(Wheel, ScrollsTheRightWay)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += std::string(200, 'm') + "\r\n";
+    area->setText(text);
+    const QPoint at(10, 10);
+    QWheelEvent wheel(at, area->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                      GetParam().modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    EXPECT_EQ(area->horizontalScrollBar()->value() > 0, GetParam().horizontal);
+    EXPECT_EQ(area->verticalScrollBar()->value() > 0, !GetParam().horizontal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheel, Wheel, testing::ValuesIn(kWheels),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class Drawing : public testing::TestWithParam<qreal>
+{
+};
+
+// Control bytes, lone CR and lone LF each leave a visible mark; nothing is drawn for an empty area.
+TEST_P(Drawing, ControlBytesAreVisible)
+{
+    TextArea area;
+    area.resize(200, 80);
+    area.setText("");
+    const QImage empty = render(area, GetParam());
+    for (const std::string &control :
+         {bytes({0}), bytes({13}), bytes({10}), bytes({1}), bytes({0x7F}), bytes({0x81})}) {
+        area.setText(control);
+        EXPECT_NE(render(area, GetParam()), empty) << int(static_cast<unsigned char>(control[0]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, Drawing, testing::Values(1.0, 1.5, 2.0));
+
+} // namespace

@@ -1,0 +1,2 @@
+#include "widgets/text_area/t.h"
+#include "widgets/b.h"

@@ -1,0 +1,2 @@
+#include "frame/a.h"
+#include "frame/b.h"

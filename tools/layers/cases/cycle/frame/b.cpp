@@ -1,0 +1,2 @@
+#include "frame/b.h"
+#include "c.h"

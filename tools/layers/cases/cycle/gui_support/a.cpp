@@ -1,2 +1,0 @@
-#include "gui_support/a.h"
-#include "gui_support/b.h"

@@ -1,0 +1,364 @@
+#include "ui/uvelumo.h"
+
+#include "cipher/shift_cipher.h"
+#include "frame/box_support.h"
+#include "frame/message_boxes.h"
+#include "frame/text_codec.h"
+#include "platform/session_end.h"
+#include "platform/window_manager.h"
+#include "ui/text_files.h"
+#include "ui/usobre.h"
+#include "ui/version.h"
+#include "ui_uvelumo.h"
+#include "widgets/accessibility.h"
+#include "widgets/key_router.h"
+#include "widgets/layout_scale.h"
+#include "widgets/picture_button.h"
+#include "widgets/pictures.h"
+#include "widgets/status_indicator.h"
+#include "widgets/text_area/text_area.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace {
+
+QIcon mainWindowIcon()
+{
+    QIcon icon;
+    for (const char *name : {"window_icon_32_4bit", "window_icon_16_4bit", "window_icon_48_4bit",
+                             "window_icon_32_8bit", "window_icon_48_8bit", "window_icon_16_8bit"}) {
+        icon.addPixmap(QPixmap(QStringLiteral(":/pictures/%1.xpm").arg(QLatin1String(name))));
+    }
+    return icon;
+}
+
+} // namespace
+
+TfrmVelumo::TfrmVelumo(QWidget *parent)
+    : QScrollArea(parent)
+    , m_canvas(new QWidget)
+{
+    InitPictureResources();
+    InstallAccessibleRoles();
+    setObjectName(QStringLiteral("frmVelumo"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    new NormalStateKeeper(this);
+    // A click on the window's background or on a passive control leaves the focus where it is;
+    // a scroll area would take it.
+    setFocusPolicy(Qt::NoFocus);
+    setFont(WindowFont());
+    m_scale = LayoutScale(font());
+
+    m_canvas->setFont(font());
+    // The layout object only builds the controls; the window keeps its own pointers to them.
+    Ui::TfrmVelumo ui;
+    ui.setupUi(m_canvas);
+    // The layout's own size is the window's outer size, frame and title bar included, at 96 dpi.
+    m_designOuterSize = m_canvas->size();
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
+
+    lblChave = ui.lblChave;
+    imgChave = ui.imgChave;
+    StatusDescriptografado = ui.StatusDescriptografado;
+    StatusCriptografado = ui.StatusCriptografado;
+    MemDescriptografar = ui.MemDescriptografar;
+    MemCriptografar = ui.MemCriptografar;
+    edtChave = ui.edtChave;
+    btnSobre = ui.btnSobre;
+    btnSair = ui.btnSair;
+    btnLimparDescriptografar = ui.btnLimparDescriptografar;
+    btnLimparCriptografar = ui.btnLimparCriptografar;
+    btnCriptografar = ui.btnCriptografar;
+    btnDescriptografar = ui.btnDescriptografar;
+    btnLoadFileD = ui.btnLoadFileD;
+    btnSaveFileD = ui.btnSaveFileD;
+    btnAbrirArquivoC = ui.btnAbrirArquivoC;
+    btnSalvarArquivoC = ui.btnSalvarArquivoC;
+
+    // The layout gives positions at 96 dpi; the label and the key picture size themselves.
+    ScaleChildGeometry(m_canvas, m_scale);
+    for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
+        button->setScale(m_scale);
+    imgChave->setPixmap(LoadTransparentPicture(imgChave->property("picture").toString()));
+    imgChave->resize(imgChave->sizeHint());
+    lblChave->resize(lblChave->sizeHint());
+    for (QWidget *passive : {static_cast<QWidget *>(lblChave), static_cast<QWidget *>(imgChave)})
+        passive->setAttribute(Qt::WA_TransparentForMouseEvents);
+    StatusDescriptografado->hide();
+    StatusCriptografado->hide();
+
+    // Names a screen reader speaks: the caption where there is one, else the control's role.
+    MemDescriptografar->setAccessibleName(QStringLiteral("Texto"));
+    MemCriptografar->setAccessibleName(QStringLiteral("Texto cifrado"));
+    edtChave->setAccessibleName(QStringLiteral("Chave"));
+    imgChave->setAccessibleName(QStringLiteral("Chave"));
+    StatusDescriptografado->setAccessibleName(QStringLiteral("Texto descriptografado"));
+    StatusCriptografado->setAccessibleName(QStringLiteral("Texto criptografado"));
+    for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
+        button->setAccessibleName(button->text());
+    // The two sides have buttons of the same caption; the description says which text each serves.
+    for (PictureButton *button : {btnLimparDescriptografar, btnLoadFileD, btnSaveFileD})
+        button->setAccessibleDescription(MemDescriptografar->accessibleName());
+    for (PictureButton *button : {btnLimparCriptografar, btnAbrirArquivoC, btnSalvarArquivoC})
+        button->setAccessibleDescription(MemCriptografar->accessibleName());
+
+    // Window colour behind the controls; the text areas keep their own white.
+    m_canvas->setBackgroundRole(QPalette::Button);
+    m_canvas->setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setWidget(m_canvas);
+    setWindowIcon(mainWindowIcon());
+
+    auto *router = new KeyRouter(this); // owned by the window
+    // The tab order and the buttons' creation order are the layout's own.
+    router->setTabOrder(KeyRouter::tabStopsOf(m_canvas));
+    const QList<PictureButton *> buttons =
+        m_canvas->findChildren<PictureButton *>(Qt::FindDirectChildrenOnly);
+    router->setButtons({buttons.begin(), buttons.end()}, {btnSobre, btnSair});
+
+    // Moving the focus to a control partly outside the client area scrolls it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->parentWidget() == m_canvas)
+            scrollIntoView(*now);
+    });
+    for (StatusIndicator *indicator : {StatusDescriptografado, StatusCriptografado})
+        connect(indicator, &StatusIndicator::visibilityChanged, this, &TfrmVelumo::updateExtent);
+
+    connectHandlers();
+    // A file dropped onto a text area opens as the side's open button opens a confirmed file; the
+    // load runs from the event loop once the drop is over, so that its error box is not shown
+    // inside the drag and drop.
+    connect(
+        MemDescriptografar, &TextArea::fileDropped, this,
+        [this](const QString &path) { RunGuarded([&] { openPlainFile(path); }); }, Qt::QueuedConnection);
+    connect(
+        MemCriptografar, &TextArea::fileDropped, this,
+        [this](const QString &path) { RunGuarded([&] { openCipherFile(path); }); }, Qt::QueuedConnection);
+    updateExtent();
+    // The client area is the layout's extent: the whole layout shows without scroll bars.
+    resize(layoutExtent());
+
+    RunGuarded([this] { FormCreate(); });
+}
+
+TfrmVelumo::~TfrmVelumo()
+{
+    // The controls outlive this destructor's body; their hiding must not call back into it.
+    StatusDescriptografado->disconnect(this);
+    StatusCriptografado->disconnect(this);
+}
+
+void TfrmVelumo::connectHandlers()
+{
+    const std::pair<PictureButton *, void (TfrmVelumo::*)()> bindings[] = {
+        {btnLimparDescriptografar, &TfrmVelumo::btnLimparDescriptografarClick},
+        {btnLimparCriptografar, &TfrmVelumo::btnLimparCriptografarClick},
+        {btnSair, &TfrmVelumo::btnSairClick},
+        {btnSobre, &TfrmVelumo::btnSobreClick},
+        {btnCriptografar, &TfrmVelumo::btnCriptografarClick},
+        {btnDescriptografar, &TfrmVelumo::btnDescriptografarClick},
+        {btnLoadFileD, &TfrmVelumo::btnLoadFileDClick},
+        {btnSaveFileD, &TfrmVelumo::btnSaveFileDClick},
+        {btnAbrirArquivoC, &TfrmVelumo::btnAbrirArquivoCClick},
+        {btnSalvarArquivoC, &TfrmVelumo::btnSalvarArquivoCClick},
+    };
+    for (const auto &[button, handler] : bindings)
+        ConnectGuarded(button, &QAbstractButton::clicked, this,
+                       [this, handler = handler] { (this->*handler)(); });
+}
+
+void TfrmVelumo::setAboutBox(TfrmSobre *about)
+{
+    m_about = about;
+}
+
+QSize TfrmVelumo::layoutExtent() const
+{
+    int right = 0;
+    int bottom = 0;
+    for (QObject *child : m_canvas->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        right = std::max(right, widget->geometry().right() + 1);
+        bottom = std::max(bottom, widget->geometry().bottom() + 1);
+    }
+    return {right, bottom};
+}
+
+void TfrmVelumo::updateExtent()
+{
+    m_canvas->resize(layoutExtent());
+}
+
+void TfrmVelumo::scrollIntoView(const QWidget &control)
+{
+    // The whole control, not only its caret as QScrollArea::ensureWidgetVisible has it for a text
+    // control; one larger than the client area shows its left or top edge at the client's edge.
+    const QRect area = control.geometry();
+    const auto scrollAxis = [](QScrollBar *bar, int start, int length, int view) {
+        int value = bar->value();
+        if (start < value || length > view)
+            value = start;
+        else if (start + length > value + view)
+            value = start + length - view;
+        bar->setValue(value);
+    };
+    scrollAxis(horizontalScrollBar(), area.left(), area.width(), viewport()->width());
+    scrollAxis(verticalScrollBar(), area.top(), area.height(), viewport()->height());
+}
+
+void TfrmVelumo::showAtStart()
+{
+    const QSize outer = ScaledRect(QRect(QPoint(0, 0), m_designOuterSize), m_scale).size();
+    move(CentredTopLeft(QGuiApplication::primaryScreen()->geometry(), outer));
+    show();
+    activateWindow();
+    MemDescriptografar->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfrmVelumo::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window in any way ends the program at once; nothing is asked or saved.
+    event->accept();
+    RequestQuit();
+}
+
+void TfrmVelumo::FormCreate()
+{
+    MemDescriptografar->setText("");
+    MemCriptografar->setText("");
+}
+
+void TfrmVelumo::btnLimparDescriptografarClick()
+{
+    MemDescriptografar->setText("");
+    StatusDescriptografado->hide();
+}
+
+void TfrmVelumo::btnLimparCriptografarClick()
+{
+    MemCriptografar->setText("");
+    StatusCriptografado->hide();
+}
+
+void TfrmVelumo::btnSairClick()
+{
+    close();
+}
+
+void TfrmVelumo::btnSobreClick()
+{
+    if (m_about)
+        m_about->showModalFor(this);
+}
+
+namespace {
+
+// The key field's text as Windows-1252 bytes, exactly as typed; a character the code page cannot
+// hold becomes "?".
+std::string keyTextOf(const QLineEdit *field)
+{
+    return FromQString(field->text());
+}
+
+// The steps both cipher actions share: check the key, and only then read the source and shift it
+// into the target. Returns false when the key was refused (its notice shown, nothing changed).
+bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea *target,
+                     void (*shiftInto)(const char *, char *, std::size_t, int))
+{
+    const KeyCheckResult check = CheckKeyText(keyTextOf(keyField)); // a conversion failure leaves here
+    if (!check.accepted()) {
+        ShowNotice(check.message());
+        return false;
+    }
+    // The source's bytes, as they lie around its editing gap, are shifted straight into the
+    // storage the target keeps: one pass, no copy of the text on either side.
+    const TextModel &text = source->model();
+    TextStorage shifted(text.size());
+    const auto [first, second] = text.pieces(0, text.size());
+    if (!first.empty())
+        shiftInto(first.data(), shifted.data(), first.size(), check.key());
+    if (!second.empty())
+        shiftInto(second.data(), shifted.data() + first.size(), second.size(), check.key());
+    target->takeText(std::move(shifted));
+    return true;
+}
+
+} // namespace
+
+void TfrmVelumo::btnCriptografarClick()
+{
+    if (runCipherAction(edtChave, MemDescriptografar, MemCriptografar, ShiftForwardInto))
+        StatusCriptografado->show();
+}
+
+void TfrmVelumo::btnDescriptografarClick()
+{
+    if (runCipherAction(edtChave, MemCriptografar, MemDescriptografar, ShiftBackInto))
+        StatusDescriptografado->show();
+}
+
+namespace {
+
+// The side's indicator is shown also after a cancelled dialog; a confirmed one opens the file
+// through the side's open function, which shows it after the load.
+void runOpenAction(TfrmVelumo *window, FileDialog &dialog, void (TfrmVelumo::*open)(const QString &),
+                   StatusIndicator &indicator)
+{
+    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
+        (window->*open)(dialog.FileName);
+    else
+        indicator.show();
+}
+
+void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
+{
+    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
+        SaveTextFile(area, dialog.FileName);
+}
+
+} // namespace
+
+void TfrmVelumo::openPlainFile(const QString &path)
+{
+    // A failed load leaves before the indicator is shown.
+    LoadTextFile(*MemDescriptografar, path);
+    StatusDescriptografado->show();
+}
+
+void TfrmVelumo::openCipherFile(const QString &path)
+{
+    // A cipher file is taken byte for byte, so that every key deciphers it back to the text.
+    LoadTextFile(*MemCriptografar, path, LineBreaks::Keep);
+    StatusCriptografado->show();
+}
+
+void TfrmVelumo::btnLoadFileDClick()
+{
+    runOpenAction(this, OpenDialog1, &TfrmVelumo::openPlainFile, *StatusDescriptografado);
+}
+
+void TfrmVelumo::btnSaveFileDClick()
+{
+    runSaveAction(this, SaveDialog1, *MemDescriptografar);
+}
+
+void TfrmVelumo::btnAbrirArquivoCClick()
+{
+    runOpenAction(this, OpenDialog2, &TfrmVelumo::openCipherFile, *StatusCriptografado);
+}
+
+void TfrmVelumo::btnSalvarArquivoCClick()
+{
+    runSaveAction(this, SaveDialog2, *MemCriptografar);
+}

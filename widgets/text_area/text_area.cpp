@@ -1,0 +1,347 @@
+// The area itself: its content, the view onto it (scroll range, caret and character rectangles),
+// the caret's blink and focus, and what every change of content or caret does. The parts live
+// beside it: the layout cache (text_area_layout), painting (text_area_painter), the edit commands
+// and the clipboard (text_area_editing), keys (text_area_keys), the input method
+// (text_area_input_method), the mouse (text_area_mouse), the menu (text_area_menu) and drops
+// (text_area_drop).
+#include "widgets/text_area/text_area.h"
+
+#include "widgets/event_failure.h"
+#include "widgets/text_area/text_area_painter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+
+TextArea::TextArea(QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_layout(m_model, font(), this)
+{
+    setObjectName(QStringLiteral("TextArea"));
+    viewport()->setObjectName(QStringLiteral("TextAreaViewport"));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setAcceptDrops(true); // drag events reach a scroll area through its viewport
+    installAccessible();
+    updateScrollBars();
+}
+
+TextArea::~TextArea() = default;
+
+std::string TextArea::text() const
+{
+    return m_model.text();
+}
+
+void TextArea::setText(std::string_view bytes)
+{
+    std::string before = accessibleTextBefore(bytes);
+    if (m_model.setText(bytes))
+        replaced(before);
+}
+
+void TextArea::takeText(TextStorage &&storage)
+{
+    std::string before = accessibleTextBefore(storage.view());
+    if (m_model.takeText(std::move(storage)))
+        replaced(before);
+}
+
+std::string TextArea::accessibleTextBefore(std::string_view newText) const
+{
+    // A screen reader is told what went and what came; only then is (the start of) the old text
+    // worth a copy, and only then is the new text compared here beside the model's own check. A
+    // copy that cannot be had only leaves it out of the event.
+    if (!QAccessible::isActive() || m_model.equals(newText))
+        return {};
+    try {
+        return m_model.slice(0, std::min(m_model.size(), kAccessibleTextLimit));
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+void TextArea::replaced(const std::string &before)
+{
+    m_preedit.clear();
+    m_goalX = -1;
+    try {
+        m_layout.measureAll();
+    } catch (const std::bad_alloc &) {
+        m_layout.forgetCheckpoints();
+    }
+    // The scroll bars move without a repaint of their own: scrollContentsBy only asks for one, so
+    // the replacement shows in a single paint.
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    if (QAccessible::isActive())
+        reportTextUpdate(0, before, m_model.size());
+    restartBlink();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+    emit textChanged();
+}
+
+void TextArea::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+}
+
+void TextArea::setSelection(Pos anchor, Pos caret)
+{
+    m_model.select(anchor, caret);
+    caretMoved();
+}
+
+// ---- the view ----
+
+int TextArea::visibleLines() const
+{
+    return static_cast<int>(std::ceil(viewport()->height() / m_layout.metrics().lineHeight()));
+}
+
+int TextArea::fullyVisibleLines() const
+{
+    return std::max(1, static_cast<int>(viewport()->height() / m_layout.metrics().lineHeight()));
+}
+
+void TextArea::updateScrollBars()
+{
+    const auto lines = static_cast<qint64>(m_model.lineCount());
+    QScrollBar *v = verticalScrollBar();
+    v->setRange(0, static_cast<int>(std::clamp<qint64>(lines - fullyVisibleLines(), 0, INT_MAX)));
+    v->setPageStep(fullyVisibleLines());
+    v->setSingleStep(1);
+    QScrollBar *h = horizontalScrollBar();
+    const qreal content = m_layout.scrollWidth() + 2 * margin() + 1;
+    const qreal range = std::ceil(content - viewport()->width());
+    h->setRange(0, static_cast<int>(std::clamp<qreal>(range, 0, INT_MAX / 2)));
+    h->setPageStep(std::max(1, viewport()->width()));
+    h->setSingleStep(std::max(1, static_cast<int>(m_layout.metrics().averageWidth() * 2)));
+}
+
+QRect TextArea::characterRect(Pos pos) const
+{
+    const ByteMetrics &metrics = m_layout.metrics();
+    pos = std::clamp<Pos>(pos, 0, m_model.size());
+    const std::size_t line = m_model.lineOf(pos);
+    const qreal x = m_layout.xOf(pos);
+    const qreal right = pos < m_model.lineEnd(line) ? metrics.next(x, m_model.at(pos)) : x;
+    const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * metrics.lineHeight();
+    // Kept within int range for characters far outside the view.
+    const qreal left = std::clamp<qreal>(margin() + x - horizontalScrollBar()->value(), -1e9, 1e9);
+    return QRectF(left, std::clamp<qreal>(top, -1e9, 1e9), std::max<qreal>(1, right - x),
+                  metrics.lineHeight())
+        .toAlignedRect();
+}
+
+TextArea::Pos TextArea::positionAt(QPoint point) const
+{
+    const auto row = static_cast<qint64>(std::floor(point.y() / m_layout.metrics().lineHeight()));
+    const auto line = std::clamp<qint64>(verticalScrollBar()->value() + row, 0,
+                                         static_cast<qint64>(m_model.lineCount()) - 1);
+    const qreal x = point.x() - margin() + horizontalScrollBar()->value();
+    return m_layout.positionInLine(static_cast<std::size_t>(line), x);
+}
+
+void TextArea::ensureCaretVisible()
+{
+    const Pos caret = m_model.caret();
+    const auto line = static_cast<qint64>(m_model.lineOf(caret));
+    QScrollBar *v = verticalScrollBar();
+    if (line < v->value())
+        v->setValue(static_cast<int>(line));
+    else if (line >= v->value() + fullyVisibleLines())
+        v->setValue(static_cast<int>(line - fullyVisibleLines() + 1));
+
+    QScrollBar *h = horizontalScrollBar();
+    const qreal x = m_layout.xOf(caret);
+    const int width = viewport()->width() - 2 * margin() - 1;
+    // Jump by a third of the width, as the classic edit control does, rather than pixel by pixel.
+    if (x < h->value())
+        h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 3.0)));
+    else if (x > h->value() + width) {
+        if (h->maximum() < x)
+            h->setMaximum(static_cast<int>(std::min<qreal>(x, INT_MAX / 2)));
+        h->setValue(static_cast<int>(std::min<qreal>(x - width * 2 / 3.0, h->maximum())));
+    }
+}
+
+void TextArea::paintEvent(QPaintEvent *)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] {
+        QPainter painter(viewport());
+        TextAreaPainter text(painter, palette(), m_model, m_layout);
+        TextAreaPainter::View view;
+        view.firstLine = verticalScrollBar()->value();
+        view.lines = visibleLines();
+        view.scrollX = horizontalScrollBar()->value();
+        view.left = margin() - view.scrollX;
+        view.width = viewport()->width();
+        view.showSelection = m_focusLook;
+        text.paintLines(view);
+        if (!m_preedit.isEmpty())
+            text.paintPreedit(characterRect(m_model.caret()), m_preedit);
+        if (m_caretOn && hasFocus())
+            text.paintCaret(characterRect(m_model.caret()));
+    });
+}
+
+void TextArea::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TextArea::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TextArea::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_layout.setFont(font());
+        m_layout.measureAll();
+        updateScrollBars();
+        viewport()->update();
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        viewport()->update();
+    }
+}
+
+// ---- caret and focus ----
+
+void TextArea::restartBlink()
+{
+    m_caretOn = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blinkTimer.start(flash / 2, this);
+    else
+        m_blinkTimer.stop();
+}
+
+void TextArea::caretMoved()
+{
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition
+                                               | Qt::ImAnchorPosition | Qt::ImSurroundingText
+                                               | Qt::ImCurrentSelection);
+    if (QAccessible::isActive())
+        reportCaret();
+}
+
+void TextArea::reportCaret()
+{
+    QAccessibleTextCursorEvent event(this, static_cast<int>(std::min<Pos>(m_model.caret(), INT_MAX)));
+    QAccessible::updateAccessibility(&event);
+    if (m_model.hasSelection()) {
+        QAccessibleTextSelectionEvent selection(
+            this, static_cast<int>(std::min<Pos>(m_model.selectionStart(), INT_MAX)),
+            static_cast<int>(std::min<Pos>(m_model.selectionEnd(), INT_MAX)));
+        QAccessible::updateAccessibility(&selection);
+    }
+}
+
+void TextArea::contentChanged()
+{
+    m_layout.contentChanged();
+    m_preedit.clear();
+}
+
+void TextArea::afterEdit(bool changed)
+{
+    if (changed) {
+        contentChanged();
+        updateScrollBars();
+        if (QAccessible::isActive())
+            reportTextUpdate(m_model.lastChangeStart(), m_model.lastChangeRemoved(), m_model.lastChangeEnd());
+    }
+    m_goalX = -1;
+    caretMoved();
+    if (changed)
+        emit textChanged();
+}
+
+void TextArea::moveCaret(Pos pos, bool extend)
+{
+    m_model.setCaret(pos, extend);
+    caretMoved();
+    if (extend)
+        updatePrimarySelection();
+}
+
+void TextArea::moveVertically(int lines, bool extend)
+{
+    const Pos caret = m_model.caret();
+    if (m_goalX < 0)
+        m_goalX = m_layout.xOf(caret);
+    const auto line = static_cast<qint64>(m_model.lineOf(caret));
+    const qint64 target = std::clamp<qint64>(line + lines, 0, static_cast<qint64>(m_model.lineCount()) - 1);
+    const qreal goal = m_goalX;
+    m_model.setCaret(m_layout.positionInLine(static_cast<std::size_t>(target), goal), extend);
+    caretMoved();
+    m_goalX = goal;
+    if (extend)
+        updatePrimarySelection();
+}
+
+void TextArea::timerEvent(QTimerEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] {
+        if (event->timerId() == m_blinkTimer.timerId()) {
+            m_caretOn = !m_caretOn;
+            viewport()->update(characterRect(m_model.caret()).adjusted(-1, 0, 1, 0));
+        } else if (m_layout.isMeasureTimer(event->timerId())) {
+            m_layout.measureMore();
+            updateScrollBars();
+        } else if (event->timerId() == m_dragTimer.timerId()) {
+            dragOutside();
+        } else {
+            QAbstractScrollArea::timerEvent(event);
+        }
+    });
+}
+
+void TextArea::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    m_focusLook = true;
+    restartBlink();
+    viewport()->update();
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    // A popup (the edit menu) borrows the focus: the selection stays shown for it to act on.
+    if (event->reason() != Qt::PopupFocusReason)
+        m_focusLook = false;
+    m_blinkTimer.stop();
+    m_caretOn = false;
+    m_dragging = false;
+    m_model.breakCoalescing();
+    viewport()->update();
+}

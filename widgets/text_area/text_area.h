@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/text/text_model.h"
+#include "widgets/text_area/text_area_layout.h"
+
+#include <string>
+#include <string_view>
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+
+class QMimeData;
+class QMenu;
+struct KeyAction;
+
+// The most characters that one reply or one event hands a screen reader. A reply travels as one
+// message on the accessibility bus, whose size is limited: a larger one gets the program
+// disconnected. A reply for a longer range gives its first kAccessibleTextLimit characters.
+constexpr TextModel::Pos kAccessibleTextLimit = 1 << 20;
+
+// A multi-line text area whose content is a byte buffer: any bytes, 0 included; a CR LF pair is a
+// line break, every other byte (a lone CR or LF included) is a character of its line and is given
+// back unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
+// are never wrapped. Only what is visible is laid out, so a very long text or line costs what a
+// short one does.
+class TextArea : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    using Pos = TextModel::Pos;
+
+    // The clipboard format that carries the exact bytes of a copy.
+    static constexpr const char *kBytesMimeType = "application/x-velumo-bytes";
+
+    explicit TextArea(QWidget *parent = nullptr);
+    ~TextArea() override;
+
+    std::string text() const; // the whole content, byte for byte
+    // Replaces the whole content: nothing at all when `bytes` equals it; otherwise all of
+    // `bytes`, caret at the start, view at the first line and column, one textChanged.
+    // Throws Exception("Text exceeds memo capacity") (or std::bad_alloc) and then leaves the area
+    // as it was.
+    void setText(std::string_view bytes);
+    // The same with content made in place: the area keeps the storage itself, no copy of it.
+    void takeText(TextStorage &&storage);
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    // The model behind the area (content, lines, caret, selection, undo), to read.
+    const TextModel &model() const { return m_model; }
+    void setSelection(Pos anchor, Pos caret);
+
+    // Replaces the selection as a paste does (one undo step); refused quietly when it would not fit.
+    void replaceSelection(std::string_view bytes);
+
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    void selectAll();
+
+    // Layout, for the accessible interface and the input method: the rectangle of the character at
+    // pos (an empty-width caret rectangle at a line end) in viewport coordinates, and the position
+    // nearest a viewport point.
+    QRect characterRect(Pos pos) const;
+    Pos positionAt(QPoint viewportPoint) const;
+    void ensureCaretVisible();
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    void textChanged(); // once per change of content
+    // One local file was dropped onto the area; the area itself leaves its text alone.
+    void fileDropped(const QString &path);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    // Drops: one local file is handed on (fileDropped); text is inserted where it is dropped, as
+    // a paste inserts it. Several files, or anything onto a read-only area, are refused.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // The view, the caret and what a change does (text_area.cpp).
+    int margin() const { return 2; }
+    int visibleLines() const;
+    int fullyVisibleLines() const;
+    void updateScrollBars();
+    std::string accessibleTextBefore(std::string_view newText) const;
+    void replaced(const std::string &before); // after the model took a new whole text
+    void contentChanged(); // after every change of content made through the model
+    void afterEdit(bool changed);
+    void caretMoved();
+    void reportCaret();
+    void restartBlink();
+    void moveCaret(Pos pos, bool extend);
+    void moveVertically(int lines, bool extend);
+    // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
+    // screen reader reads the text, caret and selection and can change the text. Offsets are byte
+    // positions: every byte is one character.
+    static void installAccessible();
+    // Tells a screen reader that at `position` the bytes `removed` went and the content's bytes
+    // [position, insertedEnd) came, each side cut to kAccessibleTextLimit. Never fails: the change
+    // it reports is made already, so a text that cannot be built for it is left out of the event.
+    void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
+    // Typing and the clipboard (text_area_editing.cpp).
+    void updatePrimarySelection() const;
+    QMimeData *mimeForSelection() const;
+    void insertFromMime(const QMimeData *mime);
+    void insertTyped(const QString &text);
+    void deleteSelection();
+    // The edit menu (text_area_menu.cpp).
+    QMenu *createStandardContextMenu();
+    // Keys (text_area_keys.cpp), the input method (text_area_input_method.cpp), the mouse
+    // (text_area_mouse.cpp).
+    bool handleKey(QKeyEvent *event);
+    void moveByKey(const KeyAction &action);
+    void editByKey(const KeyAction &action, const QString &text);
+    QVariant answerInputMethod(Qt::InputMethodQuery query) const;
+    void dragTo(QPoint viewportPoint);
+    void dragOutside(); // while a drag-select holds the pointer outside the view
+
+    TextModel m_model;
+    TextLayout m_layout;
+    qreal m_goalX = -1; // the x that vertical moves keep, or -1
+    bool m_readOnly = false;
+    bool m_caretOn = false;
+    bool m_focusLook = false; // drawn as focused: selection shown (kept while a popup is open)
+    bool m_dragging = false;
+    bool m_wordDrag = false; // a drag that began with a double click
+    Pos m_wordFrom = 0; // the word it began on
+    Pos m_wordTo = 0;
+    QPoint m_dragPoint;
+    QString m_preedit;
+    QBasicTimer m_blinkTimer;
+    QBasicTimer m_dragTimer;
+};

@@ -1,0 +1,232 @@
+// The accessible interface of TextArea: text and editable text.
+
+#include "frame/text_codec.h"
+#include "widgets/text_area/text_area.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+using Pos = TextArea::Pos;
+
+int clampToInt(Pos pos)
+{
+    return static_cast<int>(std::clamp<Pos>(pos, 0, INT_MAX));
+}
+
+// The bytes [from, to) of the model as characters, at most kAccessibleTextLimit of them.
+QString boundedText(const TextModel &model, Pos from, Pos to)
+{
+    from = std::clamp<Pos>(from, 0, model.size());
+    to = std::clamp<Pos>(to, from, std::min(model.size(), from + kAccessibleTextLimit));
+    const auto [first, second] = model.pieces(from, to);
+    return ToQString(first, second);
+}
+
+// How far around an offset a word or sentence is looked for: a unit longer than this is cut.
+constexpr Pos kBoundaryWindow = 4096;
+
+class TextAreaAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextAreaAccessible(TextArea *area)
+        : QAccessibleWidget(area, QAccessible::EditableText)
+    {}
+
+    TextArea *area() const { return static_cast<TextArea *>(widget()); }
+    const TextModel &model() const { return area()->model(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.editable = !area()->isReadOnly();
+        s.readOnly = area()->isReadOnly();
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return text(0, characterCount());
+        return QAccessibleWidget::text(t);
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value || area()->isReadOnly()) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        replaceText(0, characterCount(), text);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && model().hasSelection()) {
+            *start = clampToInt(model().selectionStart());
+            *end = clampToInt(model().selectionEnd());
+        }
+    }
+    int selectionCount() const override { return model().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { area()->setSelection(start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            area()->setSelection(model().caret(), model().caret());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            area()->setSelection(start, end);
+    }
+    int cursorPosition() const override { return clampToInt(model().caret()); }
+    void setCursorPosition(int position) override { area()->setSelection(position, position); }
+    QString text(int start, int end) const override { return boundedText(model(), start, end); }
+
+    // The library's own versions of these take the whole text first; these look only around the
+    // offset, so that they cost the same in a short and a long text and answer past the limit.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const override
+    {
+        const auto [from, to] = unitAt(offset, type);
+        *start = clampToInt(from);
+        *end = clampToInt(to);
+        return boundedText(model(), from, to);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                             int *end) const override
+    {
+        const Pos current = unitAt(offset, type).first;
+        if (current <= 0 || type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return {};
+        }
+        return textAtOffset(clampToInt(current - 1), type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start,
+                            int *end) const override
+    {
+        const Pos current = unitAt(offset, type).second;
+        if (current >= model().size() || type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return {};
+        }
+        return textAtOffset(clampToInt(current), type, start, end);
+    }
+    int characterCount() const override { return clampToInt(model().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect r = area()->characterRect(offset);
+        return r.translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int end) override
+    {
+        area()->setSelection(end, start);
+        area()->ensureCaretVisible();
+    }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // The unit of the given kind that holds offset: a character (a CR LF pair is one), a line
+    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence as
+    // the Unicode rules find them, or the whole text.
+    std::pair<Pos, Pos> unitAt(int offset, QAccessible::TextBoundaryType type) const
+    {
+        const TextModel &m = model();
+        const Pos pos = std::clamp<Pos>(offset, 0, m.size());
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return {pos, m.nextPosition(pos)};
+        case QAccessible::LineBoundary:
+        case QAccessible::ParagraphBoundary: {
+            const std::size_t line = m.lineOf(pos);
+            return {m.lineStart(line), line + 1 < m.lineCount() ? m.lineStart(line + 1) : m.size()};
+        }
+        case QAccessible::WordBoundary:
+        case QAccessible::SentenceBoundary: {
+            const Pos from = std::max<Pos>(0, pos - kBoundaryWindow);
+            const Pos to = std::min(m.size(), pos + kBoundaryWindow);
+            const QString window = boundedText(m, from, to);
+            QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                         : QTextBoundaryFinder::Sentence,
+                                       window);
+            finder.setPosition(static_cast<qsizetype>(pos - from));
+            const bool atBoundary = finder.isAtBoundary();
+            const qsizetype next = finder.toNextBoundary();
+            finder.setPosition(static_cast<qsizetype>(pos - from));
+            const qsizetype previous = atBoundary ? pos - from : finder.toPreviousBoundary();
+            return {from + std::max<qsizetype>(previous, 0), next < 0 ? to : from + next};
+        }
+        case QAccessible::NoBoundary:
+            break;
+        }
+        return {0, m.size()};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString &text) override
+    {
+        if (area()->isReadOnly())
+            return;
+        area()->setSelection(start, end);
+        area()->replaceSelection(FromQString(text));
+    }
+};
+
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TextArea") && object && object->isWidgetType())
+        return new TextAreaAccessible(static_cast<TextArea *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void TextArea::reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept
+{
+    try {
+        QAccessibleTextUpdateEvent event(
+            this, clampToInt(position),
+            ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit))),
+            boundedText(model(), position, insertedEnd));
+        QAccessible::updateAccessibility(&event);
+    } catch (...) {
+        // Out of memory for the event's texts: the screen reader asks again when it needs them.
+    }
+}
+
+void TextArea::installAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}

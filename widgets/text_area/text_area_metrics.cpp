@@ -1,0 +1,87 @@
+#include "widgets/text_area/text_area_metrics.h"
+
+#include "frame/text_codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+
+namespace {
+
+constexpr const char *kControlNames[32] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
+};
+
+// Bytes without a visible character: the C0 controls, DEL, and the five bytes that Windows-1252
+// leaves undefined (shown by their hexadecimal value).
+bool isMarkByte(unsigned char b)
+{
+    return (b < 0x20 && b != '\t') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90
+        || b == 0x9D;
+}
+
+QString mnemonicOf(unsigned char b)
+{
+    if (b < 0x20)
+        return QString::fromLatin1(kControlNames[b]);
+    if (b == 0x7F)
+        return QStringLiteral("DEL");
+    return QString::number(b, 16).toUpper();
+}
+
+} // namespace
+
+ByteMetrics::ByteMetrics(const QFont &font)
+    : m_font(font)
+{
+    m_font.setKerning(false);
+    m_markFont = m_font;
+    if (m_font.pixelSize() > 0)
+        m_markFont.setPixelSize(std::max(6, m_font.pixelSize() * 2 / 3));
+    else
+        m_markFont.setPointSizeF(std::max(5.0, m_font.pointSizeF() * 2 / 3));
+    m_rawFont = QRawFont::fromFont(m_font);
+
+    const QFontMetricsF fm(m_font);
+    const QFontMetricsF markFm(m_markFont);
+    m_lineHeight = std::ceil(fm.height());
+    m_ascent = std::ceil(fm.ascent());
+    m_average = fm.averageCharWidth();
+    // Tab stops every eight average characters, as in the classic edit control.
+    m_tabWidth = std::max<qreal>(1, 8 * m_average);
+
+    for (int b = 1; b < 256; ++b) {
+        if (isMarkByte(static_cast<unsigned char>(b)))
+            m_markWidth =
+                std::max(m_markWidth,
+                         std::ceil(markFm.horizontalAdvance(mnemonicOf(static_cast<unsigned char>(b)))) + 4);
+    }
+    for (int i = 0; i < 256; ++i) {
+        const auto b = static_cast<unsigned char>(i);
+        if (b == '\t') {
+            m_kind[b] = Kind::Tab;
+            m_advance[b] = m_tabWidth;
+            continue;
+        }
+        if (isMarkByte(b)) {
+            m_kind[b] = Kind::Mark;
+            m_advance[b] = m_markWidth;
+            m_mnemonic[b] = mnemonicOf(b);
+            continue;
+        }
+        const QChar ch = ToQChar(b);
+        m_advance[b] = fm.horizontalAdvance(ch);
+        m_kind[b] = Kind::Fallback;
+        if (m_rawFont.isValid()) {
+            const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(QString(ch));
+            if (glyphs.size() == 1 && glyphs.front() != 0) {
+                m_kind[b] = Kind::Glyph;
+                m_glyph[b] = glyphs.front();
+            }
+        }
+    }
+    for (qreal a : m_advance)
+        m_widest = std::max(m_widest, a);
+}
