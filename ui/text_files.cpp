@@ -199,8 +199,7 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
         return;
     }
     const std::size_t length = NormalizedLength(bytes.view());
-    if (static_cast<TextModel::Pos>(length) > area.model().capacity())
-        throw Exception(kMsgTextTooLong);
+    area.checkFits(static_cast<TextArea::Pos>(length));
     TextStorage text(static_cast<TextStorage::Pos>(length));
     NormalizeLineBreaksInto(bytes.view(), text.data());
     bytes = TextStorage(); // the file's bytes are no longer needed while the area takes the text
@@ -331,5 +330,11 @@ void WriteWholeFile(const QString &path, std::string_view bytes)
 
 void SaveTextFile(const TextArea &area, const QString &path)
 {
-    writeWholeFile(path, area.model().pieces(0, area.model().size()));
+    std::string_view pieces[2];
+    int count = 0;
+    area.writeTo([&](std::string_view piece) {
+        pieces[count++] = piece;
+        return true;
+    });
+    writeWholeFile(path, {pieces[0], pieces[1]});
 }

@@ -281,16 +281,11 @@ bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea
         ShowNotice(check.message());
         return false;
     }
-    // The source's bytes, as they lie around its editing gap, are shifted straight into the
-    // storage the target keeps: one pass, no copy of the text on either side.
-    const TextModel &text = source->model();
-    TextStorage shifted(text.size());
-    const auto [first, second] = text.pieces(0, text.size());
-    if (!first.empty())
-        shiftInto(first.data(), shifted.data(), first.size(), check.key());
-    if (!second.empty())
-        shiftInto(second.data(), shifted.data() + first.size(), second.size(), check.key());
-    target->takeText(std::move(shifted));
+    // One pass from the source's bytes straight into the storage the target keeps.
+    const int key = check.key();
+    target->takeTransformOf(*source, [shiftInto, key](const char *from, char *to, std::size_t size) {
+        shiftInto(from, to, size, key);
+    });
     return true;
 }
 

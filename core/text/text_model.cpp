@@ -451,6 +451,32 @@ bool TextModel::setText(std::string_view bytes)
     return true;
 }
 
+void TextModel::checkFits(Pos size) const
+{
+    checkCapacity(size, m_capacity);
+}
+
+TextStorage TextModel::transformed(const ByteTransform &transform) const
+{
+    TextStorage made(size());
+    const auto [first, second] = m_buffer.pieces(0, size());
+    if (!first.empty())
+        transform(first.data(), made.data(), first.size());
+    if (!second.empty())
+        transform(second.data(), made.data() + first.size(), second.size());
+    return made;
+}
+
+bool TextModel::writeTo(const ByteSink &sink) const
+{
+    const auto [first, second] = m_buffer.pieces(0, size());
+    for (std::string_view piece : {first, second}) {
+        if (!piece.empty() && !sink(piece))
+            return false;
+    }
+    return true;
+}
+
 bool TextModel::takeText(TextStorage &&storage)
 {
     if (equals(storage.view()))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@
 
 // The failure of a text longer than a text area holds.
 inline constexpr const char *kMsgTextTooLong = "Text exceeds memo capacity";
+
+// Receives a text's bytes piece by piece, in order; false stops the handing over (a write failed).
+using ByteSink = std::function<bool(std::string_view bytes)>;
+
+// Writes `size` bytes made from the bytes at `from` into `to`; the two ranges never overlap.
+using ByteTransform = std::function<void(const char *from, char *to, std::size_t size)>;
 
 // New content for a text model, written by its producer (a load, a cipher action) straight into
 // the storage that the model keeps once it takes it, so that a large text is not copied again.
@@ -140,6 +147,9 @@ public:
     {}
     static constexpr Pos kDefaultCapacity = static_cast<Pos>(kMaxTextBufferLength);
     Pos capacity() const { return m_capacity; }
+    // Throws Exception("Text exceeds memo capacity") when a text of `size` bytes would not fit, so
+    // that a producer can refuse before it makes the text.
+    void checkFits(Pos size) const;
 
     // Content.
     Pos size() const { return m_buffer.size(); }
@@ -187,6 +197,14 @@ public:
     // The same with content made in a TextStorage, which the model then keeps instead of a copy;
     // whatever the outcome, the storage is not to be used again.
     bool takeText(TextStorage &&storage);
+    // `transform` of the whole content (a cipher's shift) in a new storage for another model to
+    // take: the bytes go from where they lie straight into it, one pass, no copy on either side.
+    // Throws std::bad_alloc.
+    TextStorage transformed(const ByteTransform &transform) const;
+
+    // Hands the whole content to `sink` in at most two pieces, never joined in a copy first; false as
+    // soon as the sink refuses one.
+    bool writeTo(const ByteSink &sink) const;
 
     // Replace the selection by `bytes`. The caret ends after the inserted bytes (after the LF when
     // they end between a CR and an LF). False when nothing changed.

@@ -82,10 +82,10 @@ protected:
         const TextArea *cipher = area("MemCriptografar");
         return {plain->text(),
                 cipher->text(),
-                plain->model().caret(),
-                plain->model().anchor(),
-                cipher->model().caret(),
-                cipher->model().anchor(),
+                plain->caret(),
+                plain->anchor(),
+                cipher->caret(),
+                cipher->anchor(),
                 keyField()->text(),
                 indicator("StatusDescriptografado")->isVisible(),
                 indicator("StatusCriptografado")->isVisible()};
@@ -156,15 +156,15 @@ TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
         EXPECT_TRUE(notices.empty());
         EXPECT_TRUE(failures.empty());
         EXPECT_EQ(area(dir.target)->text(), shifted("Texto\r\nfonte", dir.sign * row.key));
-        EXPECT_EQ(area(dir.target)->model().caret(), 0);
-        EXPECT_FALSE(area(dir.target)->model().hasSelection());
+        EXPECT_EQ(area(dir.target)->caret(), 0);
+        EXPECT_FALSE(area(dir.target)->hasSelection());
         EXPECT_EQ(targetChanged.count(), 1);
         EXPECT_TRUE(indicator(dir.shown)->isVisible());
     }
     EXPECT_EQ(sourceChanged.count(), 0);
     EXPECT_EQ(area(dir.source)->text(), "Texto\r\nfonte");
-    EXPECT_EQ(area(dir.source)->model().anchor(), 2);
-    EXPECT_EQ(area(dir.source)->model().caret(), 7);
+    EXPECT_EQ(area(dir.source)->anchor(), 2);
+    EXPECT_EQ(area(dir.source)->caret(), 7);
     EXPECT_EQ(keyField()->text(), QString::fromLatin1(row.keyText));
     EXPECT_FALSE(indicator(dir.other)->isVisible());
 }
@@ -209,12 +209,12 @@ TEST_F(CipherActionTest, LineBreaksAreShiftedLikeEveryByteAndComeBackExactly)
     EXPECT_EQ(cipher, shifted(lines, 3));
     EXPECT_EQ(cipher.find('\n'), std::string::npos);
     EXPECT_EQ(cipher.substr(8, 2), "\x10\r");
-    EXPECT_EQ(area("MemCriptografar")->model().lineCount(), 1u);
+    EXPECT_EQ(area("MemCriptografar")->lineCount(), 1u);
 
     area("MemDescriptografar")->setText("");
     press("btnDescriptografar");
     EXPECT_EQ(area("MemDescriptografar")->text(), lines);
-    EXPECT_EQ(area("MemDescriptografar")->model().lineCount(), 4u);
+    EXPECT_EQ(area("MemDescriptografar")->lineCount(), 4u);
 }
 
 // A result byte 0 is a character like any other: the target receives the whole result.
@@ -306,8 +306,8 @@ TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
     press("btnCriptografar");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(cipher->text(), shifted(text, 5)) << "the plain area is read, never the cipher text";
-    EXPECT_EQ(cipher->model().anchor(), 400);
-    EXPECT_EQ(cipher->model().caret(), 420);
+    EXPECT_EQ(cipher->anchor(), 400);
+    EXPECT_EQ(cipher->caret(), 420);
     EXPECT_EQ(cipher->verticalScrollBar()->value(), scrolled);
 }
 

@@ -61,6 +61,11 @@ void TextArea::takeText(TextStorage &&storage)
         replaced(before);
 }
 
+void TextArea::takeTransformOf(const TextArea &source, const ByteTransform &transform)
+{
+    takeText(source.m_model.transformed(transform));
+}
+
 std::string TextArea::accessibleTextBefore(std::string_view newText) const
 {
     // A screen reader is told what went and what came; only then is (the start of) the old text

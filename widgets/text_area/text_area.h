@@ -48,8 +48,24 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
-    // The model behind the area (content, lines, caret, selection, undo), to read.
-    const TextModel &model() const { return m_model; }
+    // The content replaced with `transform` of the source area's content (a cipher's shift), as
+    // takeText replaces it; the bytes go from the source straight into this area's storage.
+    void takeTransformOf(const TextArea &source, const ByteTransform &transform);
+    // Hands the content to `sink` piece by piece (a save writes them one after the other); false
+    // when the sink refused one.
+    bool writeTo(const ByteSink &sink) const { return m_model.writeTo(sink); }
+    // Throws Exception("Text exceeds memo capacity") when `size` bytes would not fit.
+    void checkFits(Pos size) const { m_model.checkFits(size); }
+
+    // Content, lines, caret and selection, to read.
+    Pos size() const { return m_model.size(); }
+    std::size_t lineCount() const { return m_model.lineCount(); }
+    Pos caret() const { return m_model.caret(); }
+    Pos anchor() const { return m_model.anchor(); }
+    Pos selectionStart() const { return m_model.selectionStart(); }
+    Pos selectionEnd() const { return m_model.selectionEnd(); }
+    bool hasSelection() const { return m_model.hasSelection(); }
+    std::string selectedText() const { return m_model.selectedText(); }
     void setSelection(Pos anchor, Pos caret);
 
     // Replaces the selection as a paste does (one undo step); refused quietly when it would not fit.
@@ -99,6 +115,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class TextAreaAccessible;
+    const TextModel &model() const { return m_model; }
+
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
     int visibleLines() const;
