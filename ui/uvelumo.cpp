@@ -1,10 +1,10 @@
 #include "ui/uvelumo.h"
 
 #include "cipher/shift_cipher.h"
-#include "frame/box_support.h"
 #include "frame/message_boxes.h"
+#include "frame/placement.h"
+#include "frame/quit.h"
 #include "frame/text_codec.h"
-#include "platform/session_end.h"
 #include "platform/window_manager.h"
 #include "ui/text_files.h"
 #include "ui/usobre.h"
@@ -259,7 +259,7 @@ void TfrmVelumo::closeEvent(QCloseEvent *event)
 {
     // Closing the main window in any way ends the program at once; nothing is asked or saved.
     event->accept();
-    RequestQuit();
+    Quit();
 }
 
 void TfrmVelumo::FormCreate()
