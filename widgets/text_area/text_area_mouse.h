@@ -25,7 +25,8 @@ public:
     TextAreaMouse(const TextAreaMouse &) = delete;
     TextAreaMouse &operator=(const TextAreaMouse &) = delete;
 
-    // Each says whether it took the event; the area leaves one that was not taken to its base class.
+    // press and wheel say whether they took the event; the area leaves one they did not take to its
+    // base class.
     bool press(QMouseEvent &event);
     void move(const QMouseEvent &event);
     void release(const QMouseEvent &event);
