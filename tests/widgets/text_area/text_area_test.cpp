@@ -8,7 +8,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -136,18 +135,6 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_LE(caret.right(), area.viewport()->width());
 }
 
-// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
-// area gives the same text, and a click on a character must land on it.
-// Waits, processing events, until `done` holds or a few seconds have passed; gives `done()`.
-template<typename Condition>
-bool waitFor(Condition done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
 // never too short for its longest line, and once every line is measured it fits that line.
 struct LargeTextRow
@@ -200,13 +187,15 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
     area.replaceSelection("\r\n\r\n");
     EXPECT_GE(content(), width) << "after an edit while measuring";
 
-    EXPECT_TRUE(waitFor([&] { return content() < width + 50; })) << content() << " for a line of " << width;
+    EXPECT_TRUE(WaitUntil([&] { return content() < width + 50; })) << content() << " for a line of " << width;
     EXPECT_GE(content(), width) << "once measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
+// area gives the same text, and a click on a character must land on it.
 TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
 {
     // Past the size up to which every edit measures the whole text afresh.
@@ -665,8 +654,15 @@ protected:
 
 TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
 {
-    if (!QAccessible::isActive())
-        GTEST_SKIP() << "no accessibility bridge can be activated on this platform";
+    // The area reports only while a bridge to a screen reader's bus is on. The ctest entry that runs
+    // this test on the accessibility bus (e2e.a11y_text_area_events) asks for one: there the bridge
+    // must come on, once the bus has answered. Elsewhere there may be none to come.
+    if (qEnvironmentVariableIntValue("VELUMO_REQUIRE_A11Y") == 1)
+        ASSERT_TRUE(WaitUntil([] { return QAccessible::isActive(); }, std::chrono::seconds(15)))
+            << "the accessibility bridge did not come on (QT_QPA_PLATFORM="
+            << qgetenv("QT_QPA_PLATFORM").constData() << ")";
+    else if (!QAccessible::isActive())
+        GTEST_SKIP() << "no accessibility bridge on this platform; e2e.a11y_text_area_events runs this test";
     area->setText("ab\r\ncd");
     area->setSelection(4, 4);
     QTest::keyClick(area, Qt::Key_Backspace);
