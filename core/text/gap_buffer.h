@@ -21,7 +21,7 @@ public:
     void assign(std::string_view bytes);
     void replace(Pos from, Pos to, std::string_view bytes);
     // Takes the storage's block as it is, the gap in its front room: no byte is copied. Cannot
-    // fail; the storage is left empty.
+    // fail.
     void adopt(TextStorage &&storage) noexcept;
 
     void copyTo(Pos from, Pos to, char *out) const;

@@ -74,7 +74,6 @@ TEST(GapBufferAdopt, KeepsTheStoragesBytesWhereTheyAre)
     GapBuffer buffer;
     buffer.assign("old");
     buffer.adopt(std::move(storage));
-    EXPECT_EQ(storage.size(), 0);
     ASSERT_EQ(buffer.size(), static_cast<Pos>(text.size()));
     EXPECT_EQ(buffer.pieces(0, buffer.size()).first.data(), where);
 

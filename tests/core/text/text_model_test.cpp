@@ -48,7 +48,7 @@ public:
             now.anchor = pos;
         m_coalesce = false;
     }
-    void insert(std::string b, Kind kind)
+    void insert(const std::string &b, Kind kind)
     {
         if (selected() && kind == Kind::Typing)
             m_coalesce = false;
