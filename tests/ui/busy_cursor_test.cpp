@@ -88,7 +88,7 @@ protected:
     // Where the work's file is, made as the row has it.
     QString prepareFile(const BusyRow &row)
     {
-        const QString name = path(QStringLiteral("work.txt"));
+        QString name = path(QStringLiteral("work.txt"));
         switch (row.file) {
         case File::Regular:
             if (row.work == Work::OpenButton || row.work == Work::Drop)
