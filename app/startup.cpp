@@ -27,8 +27,10 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
     // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
+    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
+    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtTranslations.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslations);
 

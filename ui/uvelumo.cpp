@@ -6,6 +6,7 @@
 #include "frame/quit.h"
 #include "frame/text_codec.h"
 #include "platform/window_manager.h"
+#include "ui/busy_cursor.h"
 #include "ui/text_files.h"
 #include "ui/usobre.h"
 #include "ui/version.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -320,6 +322,7 @@ void TfrmVelumo::runCipherAction(const Side &target)
         target.textArea == kCipherSide.textArea ? ShiftForwardInto : ShiftBackInto;
     // One pass from the source's bytes straight into the storage the target keeps.
     const int key = check.key();
+    const BusyCursor busy(static_cast<std::uint64_t>(areaOf(otherSide(target)).size()));
     areaOf(target).takeTransformOf(
         areaOf(otherSide(target)),
         [shiftInto, key](const char *from, char *to, std::size_t size) { shiftInto(from, to, size, key); });
@@ -350,14 +353,19 @@ void TfrmVelumo::runOpenAction(const Side &side)
 void TfrmVelumo::runSaveAction(const Side &side)
 {
     FileDialog &dialog = this->*side.saveDialog;
-    if (dialog.Execute(this) && !dialog.FileName.isEmpty())
+    if (dialog.Execute(this) && !dialog.FileName.isEmpty()) {
+        const BusyCursor busy(static_cast<std::uint64_t>(areaOf(side).size()));
         SaveTextFile(areaOf(side), dialog.FileName);
+    }
 }
 
 void TfrmVelumo::openFile(const Side &side, const QString &path)
 {
     // A failed load leaves before the indicator is shown. A cipher file is taken byte for byte,
     // so that every key deciphers it back to the text.
+    // The size is only a guess at the work (0 for a missing file, one under /proc, or a pipe);
+    // the load itself decides what it reads.
+    const BusyCursor busy(static_cast<std::uint64_t>(QFileInfo(path).size()));
     LoadTextFile(areaOf(side), path, side.lineBreaks);
     indicatorOf(side).show();
 }
