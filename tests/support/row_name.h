@@ -12,8 +12,11 @@
 // Tables of test rows: a row is a struct whose `name` says what it tests.
 
 template<typename Row>
-concept NamedRow = requires(const Row &row) {
-    { std::string_view(row.name) } -> std::same_as<std::string_view>;
+concept NamedRow = requires(const Row &row)
+{
+    {
+        std::string_view(row.name)
+        } -> std::same_as<std::string_view>;
 };
 
 namespace test_rows {
@@ -40,9 +43,9 @@ struct RowName
     template<typename... Rows>
     static std::string nameOf(const std::tuple<Rows...> &rows)
     {
-        return std::apply(
-            [](const auto &first, const auto &...rest) { return (nameOf(first) + ... + ("_" + nameOf(rest))); },
-            rows);
+        return std::apply([](const auto &first,
+                             const auto &...rest) { return (nameOf(first) + ... + ("_" + nameOf(rest))); },
+                          rows);
     }
 
     template<typename Param>

@@ -33,8 +33,7 @@ inline std::optional<std::string> InChild(const std::function<std::string()> &wo
         try {
             const std::string said = work();
             sent = ::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        } catch (...) {
-        }
+        } catch (...) {}
         // No destructor of the parent's objects runs here, and no buffer of theirs is flushed twice.
         ::_exit(sent ? 0 : 1);
     }

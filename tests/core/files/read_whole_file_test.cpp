@@ -200,7 +200,8 @@ TEST_P(ReadFailure, SaysWhatFailedOnWhichName)
             + failure.path();
     });
     ::alarm(0);
-    EXPECT_EQ(said, "open " + (row.errorNumber == 0 ? std::string("not regular") : std::to_string(row.errorNumber))
+    EXPECT_EQ(said,
+              "open " + (row.errorNumber == 0 ? std::string("not regular") : std::to_string(row.errorNumber))
                   + " " + file);
 }
 

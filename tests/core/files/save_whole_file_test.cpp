@@ -6,8 +6,8 @@
 #include "tests/support/run_as.h"
 
 #include <cerrno>
-#include <new>
 #include <csignal>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -336,7 +336,8 @@ TEST_P(SaveThroughLink, WritesTheFileItLeadsToAndKeepsTheLink)
     ASSERT_EQ(::lstat(path("sub/link").c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(readBytes(path(row.written)), "new");
-    EXPECT_EQ(entriesOf(path("sub")).size() + entriesOf(dir.path()).size(), 4u) << "the save made no other file";
+    EXPECT_EQ(entriesOf(path("sub")).size() + entriesOf(dir.path()).size(), 4u)
+        << "the save made no other file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveThroughLink, testing::ValuesIn(kLinkRows), RowName());
@@ -380,7 +381,8 @@ const NameRow kNameRows[] = {
      [](const std::string &d, uid_t saver) { return oldFile(d + "/own.txt", saver, 0640); }, false, false,
      false},
     {"OtherUsersFileKeepsItsOwnerAndGroup",
-     [](const std::string &d, uid_t) { return oldFile(d + "/theirs.txt", kNobody, 0604); }, false, true, false},
+     [](const std::string &d, uid_t) { return oldFile(d + "/theirs.txt", kNobody, 0604); }, false, true,
+     false},
     {"HardLinkedFileIsWrittenInPlaceUnderEveryName",
      [](const std::string &d, uid_t saver) {
          std::string file = oldFile(d + "/linked.txt", saver, 0644);
@@ -400,7 +402,9 @@ const NameRow kNameRows[] = {
      true, false, true},
     // Anyone may write the file and its folder, but only root can give a copy root's ownership.
     {"FileWhoseOwnerACopyCannotTakeIsWrittenInPlace",
-     [](const std::string &d, uid_t) { return oldFile(subfolder(d, "shared", 0777) + "/roots.txt", 0, 0666); },
+     [](const std::string &d, uid_t) {
+         return oldFile(subfolder(d, "shared", 0777) + "/roots.txt", 0, 0666);
+     },
      true, true, true},
 };
 

@@ -116,7 +116,8 @@ inline mode_t modeOf(const std::string &path)
 inline ByteProducer piecesOf(std::vector<std::string> pieces)
 {
     return [pieces = std::move(pieces)](const ByteSink &sink) {
-        return std::all_of(pieces.begin(), pieces.end(), [&](const std::string &piece) { return sink(piece); });
+        return std::all_of(pieces.begin(), pieces.end(),
+                           [&](const std::string &piece) { return sink(piece); });
     };
 }
 
