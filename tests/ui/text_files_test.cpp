@@ -495,7 +495,9 @@ std::string seen(const std::vector<std::string> &failures, const std::vector<std
 
 TEST_P(FileFailure, ShowsTheExactMessageAndChangesNothing)
 {
-    const auto &[row, side] = GetParam();
+    // Not a structured binding: the child's work captures them.
+    const FailureRow &row = std::get<0>(GetParam());
+    const Side &side = std::get<1>(GetParam());
     const uid_t user = row.asNobody && ::geteuid() == 0 ? kNobody : ::geteuid();
     // The user must reach the folder, which is made for its owner alone.
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);

@@ -370,7 +370,7 @@ std::string oldFile(const std::string &file, uid_t owner, mode_t mode)
 
 std::string subfolder(const std::string &folder, const char *name, mode_t mode)
 {
-    const std::string made = folder + "/" + name;
+    std::string made = folder + "/" + name;
     ::mkdir(made.c_str(), 0755);
     ::chmod(made.c_str(), mode);
     return made;
