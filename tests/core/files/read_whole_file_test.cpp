@@ -1,7 +1,7 @@
 // Reading a whole file into a text's storage.
 #include "core/files/file_error.h"
 #include "core/files/read_whole_file.h"
-#include "tests/core/files/temporary_folder.h"
+#include "tests/core/files/file_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/row_name.h"
 #include "tests/support/run_as.h"

@@ -1,7 +1,7 @@
 // Saving a whole file: what it writes, what it keeps of the file, and what a failure leaves.
 #include "core/files/file_error.h"
 #include "core/files/save_whole_file.h"
-#include "tests/core/files/temporary_folder.h"
+#include "tests/core/files/file_fixture.h"
 #include "tests/support/row_name.h"
 #include "tests/support/run_as.h"
 

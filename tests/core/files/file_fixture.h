@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-// The files of a test, named as the system's bytes.
+// What the file tests share: a temporary folder for each test, and its files read, written and
+// looked at through the system calls, named as the system's bytes.
 
 // A new folder in the system's temporary folder, removed with everything in it at the end, whatever
 // permissions the test left on its entries.
