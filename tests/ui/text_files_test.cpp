@@ -65,35 +65,9 @@ std::string shownPath(const QString &path)
     return path.toLatin1().toStdString();
 }
 
-// One side of the window: its two file buttons, its area, its indicator and its dialogs.
-struct Side
-{
-    const char *name;
-    const char *openButton;
-    const char *saveButton;
-    const char *area;
-    const char *indicator;
-    FileDialog TfrmVelumo::*openDialog;
-    FileDialog TfrmVelumo::*saveDialog;
-    bool keepsLineBreaks; // its open takes the file's bytes exactly
-};
-
-const Side kPlainSide {"Plain",
-                       "btnLoadFileD",
-                       "btnSaveFileD",
-                       "MemDescriptografar",
-                       "StatusDescriptografado",
-                       &TfrmVelumo::OpenDialog1,
-                       &TfrmVelumo::SaveDialog1,
-                       false};
-const Side kCipherSide {"Cipher",
-                        "btnAbrirArquivoC",
-                        "btnSalvarArquivoC",
-                        "MemCriptografar",
-                        "StatusCriptografado",
-                        &TfrmVelumo::OpenDialog2,
-                        &TfrmVelumo::SaveDialog2,
-                        true};
+using Side = TfrmVelumo::Side;
+const Side &kPlainSide = TfrmVelumo::kPlainSide;
+const Side &kCipherSide = TfrmVelumo::kCipherSide;
 
 // ---- loading ----
 
@@ -144,7 +118,7 @@ TEST_P(LoadText, PlainSideNormalisesLineBreaksCipherSideKeepsEveryByte)
     writeBytes(path("in.txt"), row.file);
     area(side.area)->setText("old text");
     pressChoosing(side.openButton, path("in.txt"));
-    EXPECT_EQ(area(side.area)->text(), side.keepsLineBreaks ? row.file : row.plain);
+    EXPECT_EQ(area(side.area)->text(), side.lineBreaks == LineBreaks::Keep ? row.file : row.plain);
     EXPECT_TRUE(shown(side.indicator));
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(readBytes(path("in.txt")), row.file) << "the file is only read";
@@ -393,9 +367,7 @@ class FileIndicator : public FileActionTest, public testing::WithParamInterface<
 TEST_P(FileIndicator, ShownOnlyByAnOpenThatDidNotFail)
 {
     const IndicatorRow &row = GetParam();
-    const char *otherIndicator = row.side.indicator == std::string("StatusCriptografado")
-        ? "StatusDescriptografado"
-        : "StatusCriptografado";
+    const char *otherIndicator = TfrmVelumo::otherSide(row.side).indicator;
     // The other side's indicator is shown, so that a save that flips indicators would show.
     window->findChild<StatusIndicator *>(QLatin1String(otherIndicator))->show();
     writeBytes(path("good.txt"), "text");
