@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "frame/application_title.h"
+#include "frame/quit.h"
 #include "frame/text_codec.h"
-#include "platform/session_end.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
 #include "ui/version.h"
@@ -27,31 +27,21 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
     // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
+    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
+    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtTranslations.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslations);
 
-    auto frmVelumo = std::make_unique<TfrmVelumo>();
-    auto frmSobre = std::make_unique<TfrmSobre>();
-    frmVelumo->setAboutBox(frmSobre.get());
-    // All windows disappear together, then go in reverse order of creation.
-    const auto endWindows = [&frmVelumo, &frmSobre] {
-        for (QWidget *window :
-             {static_cast<QWidget *>(frmSobre.get()), static_cast<QWidget *>(frmVelumo.get())})
-            if (window)
-                window->hide();
-        frmSobre.reset();
-        frmVelumo.reset();
-    };
-
-    {
-        const SessionEndWatch sessionEnd(frmVelumo.get(), endWindows);
-        frmVelumo->showAtStart();
-        if (started)
-            started(*frmVelumo, *frmSobre);
-        QApplication::exec();
-    }
-    endWindows();
+    // The windows in creation order: the road destroys them in reverse, the About box first.
+    QuitRoad road;
+    auto &frmVelumo = road.add(std::make_unique<TfrmVelumo>());
+    auto &frmSobre = road.add(std::make_unique<TfrmSobre>());
+    frmVelumo.setAboutBox(&frmSobre);
+    frmVelumo.showAtStart();
+    if (started)
+        started(frmVelumo, frmSobre);
+    road.run();
     return 0;
 }

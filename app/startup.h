@@ -7,8 +7,8 @@ class TfrmVelumo;
 
 // Start-up, the event loop and shut-down, with the QApplication already made: the title is formed,
 // the main window and then the About box are created, the main window is shown, and the loop runs
-// until the main window is closed. The windows are destroyed in reverse order of creation, the
-// About box first. Returns the process exit code, 0.
+// until the program takes the quit road (frame/quit.h). The windows are destroyed in reverse order
+// of creation, the About box first. Returns the process exit code, 0.
 // `started` runs once both windows exist and the main window is shown (tests drive the program
 // from there).
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started = {});

@@ -213,7 +213,7 @@ void BM_Road_2_Encipher(benchmark::State &state)
 
 void BM_Road_3_SaveCipher(benchmark::State &state)
 {
-    if (control<TextArea>("MemCriptografar")->model().size() != TextArea::Pos(kFileSize))
+    if (control<TextArea>("MemCriptografar")->size() != TextArea::Pos(kFileSize))
         press(control<PictureButton>("btnCriptografar"));
     for (auto _ : state)
         press(control<PictureButton>("btnSalvarArquivoC"));
@@ -230,7 +230,7 @@ void BM_Road_4_OpenCipher(benchmark::State &state)
         state.ResumeTiming();
         press(control<PictureButton>("btnAbrirArquivoC"));
     }
-    if (!failed(state) && control<TextArea>("MemCriptografar")->model().size() != TextArea::Pos(kFileSize))
+    if (!failed(state) && control<TextArea>("MemCriptografar")->size() != TextArea::Pos(kFileSize))
         state.SkipWithError("the cipher area does not hold the file");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
@@ -359,7 +359,7 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
     }
     if (failed(state))
         return;
-    if (area->model().size() < TextArea::Pos(size)) {
+    if (area->size() < TextArea::Pos(size)) {
         state.SkipWithError("the plain area does not hold the file");
         return;
     }
@@ -382,7 +382,7 @@ void BM_OpenBigPlain(benchmark::State &state)
         openPlain(road->bigPath);
     }
     road->plainHolds = road->bigPath;
-    if (!failed(state) && area->model().size() != TextArea::Pos(kBigFileSize))
+    if (!failed(state) && area->size() != TextArea::Pos(kBigFileSize))
         state.SkipWithError("the plain area does not hold the 1 GiB file");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBigFileSize));
 }
@@ -449,7 +449,7 @@ int measurePeakMemory()
     const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     const bool complete = road->failure.empty()
         && control<TextArea>("MemDescriptografar")->text().size() == kFileSize
-        && control<TextArea>("MemCriptografar")->model().size() == TextArea::Pos(kFileSize);
+        && control<TextArea>("MemCriptografar")->size() == TextArea::Pos(kFileSize);
     std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"enciphered\": %zu, \"complete\": %s}\n",
                 kFileSize, peak, base, enciphered, complete ? "true" : "false");
     return complete ? 0 : 1;

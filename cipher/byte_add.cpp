@@ -1,11 +1,12 @@
 #include "cipher/byte_add.h"
 
+#include "core/cpu_features.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef VELUMO_X86_VECTORS
 #include <immintrin.h>
-#define VELUMO_X86_VECTORS 1
 #endif
 
 namespace {
@@ -86,17 +87,7 @@ void addSse2(const Byte *from, Byte *to, std::size_t count, Byte amount, bool st
 
 const std::vector<ByteAddLoop> &AvailableByteAddLoops()
 {
-    static const std::vector<ByteAddLoop> loops = [] {
-        std::vector<ByteAddLoop> available {ByteAddLoop::Bytewise};
-#ifdef VELUMO_X86_VECTORS
-        available.push_back(ByteAddLoop::Sse2);
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2"))
-            available.push_back(ByteAddLoop::Avx2);
-#endif
-        return available;
-    }();
-    return loops;
+    return AvailableVectorLoops();
 }
 
 void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::size_t count,
@@ -122,6 +113,6 @@ void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::siz
 
 void AddToEveryByte(const char *source, char *target, std::size_t count, unsigned char amount)
 {
-    static const ByteAddLoop widest = AvailableByteAddLoops().back();
+    static const ByteAddLoop widest = WidestVectorLoop();
     AddToEveryByte(widest, source, target, count, amount);
 }

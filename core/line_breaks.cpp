@@ -1,9 +1,11 @@
 #include "core/line_breaks.h"
 
+#include "core/cpu_features.h"
+
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__)
+#ifdef VELUMO_X86_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -24,8 +26,7 @@ const char *findLineBreakScalar(const char *p, const char *end)
     return end;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VELUMO_HAVE_AVX2_SCAN 1
+#ifdef VELUMO_X86_VECTORS
 
 const char *findLineBreakSse2(const char *p, const char *end)
 {
@@ -71,21 +72,29 @@ __attribute__((target("avx2"))) const char *findLineBreakAvx2(const char *p, con
 }
 #endif
 
-using FindLineBreak = const char *(*)(const char *, const char *);
+using FindLineBreakLoop = const char *(*)(const char *, const char *);
 
-FindLineBreak chooseFindLineBreak()
+FindLineBreakLoop findLineBreakLoop(VectorLoop loop)
 {
-#if defined(VELUMO_HAVE_AVX2_SCAN)
-    return __builtin_cpu_supports("avx2") ? findLineBreakAvx2 : findLineBreakSse2;
+#ifdef VELUMO_X86_VECTORS
+    switch (loop) {
+    case VectorLoop::Avx2:
+        return findLineBreakAvx2;
+    case VectorLoop::Sse2:
+        return findLineBreakSse2;
+    case VectorLoop::Bytewise:
+        break;
+    }
 #else
-    return findLineBreakScalar;
+    (void)loop;
 #endif
+    return findLineBreakScalar;
 }
 
 // The first CR or LF in [p, end), or end.
 const char *findLineBreak(const char *p, const char *end)
 {
-    static const FindLineBreak find = chooseFindLineBreak();
+    static const FindLineBreakLoop find = findLineBreakLoop(WidestVectorLoop());
     return find(p, end);
 }
 
@@ -164,4 +173,9 @@ bool HasOnlyCrLfBreaks(std::string_view text)
         p = brk + 2;
     }
     return true;
+}
+
+const char *FindLineBreak(VectorLoop loop, const char *p, const char *end)
+{
+    return findLineBreakLoop(loop)(p, end);
 }

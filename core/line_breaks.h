@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cpu_features.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,3 +18,7 @@ void NormalizeLineBreaksInto(std::string_view text, char *out);
 // True when every CR is followed by an LF and every LF follows a CR: NormalizeLineBreaks would
 // give the text back unchanged.
 bool HasOnlyCrLfBreaks(std::string_view text);
+
+// The first CR or LF in [p, end), or end, found by the given loop, which this processor must be
+// able to run (one of AvailableVectorLoops()). The functions above use the widest.
+const char *FindLineBreak(VectorLoop loop, const char *p, const char *end);

@@ -23,6 +23,32 @@ bool isLowSurrogate(char16_t c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// The four capitals the code page keeps in 0x80-0x9F, with their small letters, which sit
+// elsewhere than 0x20 above them.
+struct CasePair
+{
+    unsigned char upper;
+    unsigned char lower;
+};
+constexpr std::array<CasePair, 4> kHighCasePairs = {{
+    {0x8A, 0x9A}, // S caron
+    {0x8C, 0x9C}, // OE ligature
+    {0x8E, 0x9E}, // Z caron
+    {0x9F, 0xFF}, // Y diaeresis
+}};
+
+// Capitals whose small letter is 0x20 above: A-Z and the accented block without the
+// multiplication sign.
+bool isPlainUpper(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+}
+
+bool isPlainLower(unsigned char b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7);
+}
+
 } // namespace
 
 char16_t toUnicode(unsigned char byte)
@@ -66,6 +92,67 @@ std::string encode(std::u16string_view text, char replacement)
         out.push_back(byte ? static_cast<char>(*byte) : replacement);
     }
     return out;
+}
+
+bool isLetter(unsigned char b)
+{
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
+        return true;
+    if (b >= 0xC0)
+        return b != 0xD7 && b != 0xF7;
+    switch (b) {
+    case 0x83: // f with hook
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA: // feminine ordinal
+    case 0xB5: // micro sign
+    case 0xBA: // masculine ordinal
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWordByte(unsigned char b)
+{
+    return isLetter(b) || (b >= '0' && b <= '9') || b == '_';
+}
+
+bool isControl(unsigned char b)
+{
+    return b < 0x20 || b == 0x7F;
+}
+
+bool isUndefined(unsigned char b)
+{
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+unsigned char toLower(unsigned char b)
+{
+    if (isPlainUpper(b))
+        return static_cast<unsigned char>(b + 0x20);
+    for (const CasePair &pair : kHighCasePairs) {
+        if (pair.upper == b)
+            return pair.lower;
+    }
+    return b;
+}
+
+unsigned char toUpper(unsigned char b)
+{
+    if (isPlainLower(b))
+        return static_cast<unsigned char>(b - 0x20);
+    for (const CasePair &pair : kHighCasePairs) {
+        if (pair.lower == b)
+            return pair.upper;
+    }
+    return b;
 }
 
 } // namespace cp1252

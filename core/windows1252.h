@@ -19,4 +19,20 @@ std::optional<unsigned char> fromUnicode(char32_t ch);
 std::u16string decode(std::string_view bytes);
 std::string encode(std::u16string_view text, char replacement = '?');
 
+// Character classes of the bytes. Letters are A-Z, a-z and the code page's own: the accented block
+// 0xC0-0xFF without the multiplication and division signs, and f with hook, S and Z caron, the OE
+// ligatures, Y diaeresis, the ordinal indicators and the micro sign among 0x80-0xBF.
+bool isLetter(unsigned char byte);
+// A letter, a digit or the underscore: what a word is made of for the caret's word moves.
+bool isWordByte(unsigned char byte);
+// The C0 controls (tab, CR and LF included) and DEL.
+bool isControl(unsigned char byte);
+// The five bytes the code page leaves without a character.
+bool isUndefined(unsigned char byte);
+
+// Case: the capital's small letter and back. A byte with no other case (a small letter without
+// a capital in the code page, such as sharp s, or anything that is no letter) is its own answer.
+unsigned char toLower(unsigned char byte);
+unsigned char toUpper(unsigned char byte);
+
 } // namespace cp1252

@@ -1,5 +1,6 @@
 #include "frame/application_title.h"
 
+#include "core/windows1252.h"
 #include "frame/text_codec.h"
 
 #include <optional>
@@ -8,26 +9,6 @@
 #include <QString>
 
 namespace {
-
-// Lower case in Windows-1252: A-Z, the accented capitals 0xC0-0xDE except the multiplication sign
-// 0xD7, and the four capitals the code page keeps in 0x80-0x9F (their small letters sit elsewhere).
-unsigned char toLowerWindows1252(unsigned char byte)
-{
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
-        return static_cast<unsigned char>(byte + 0x20);
-    switch (byte) {
-    case 0x8A: // S caron
-        return 0x9A;
-    case 0x8C: // OE ligature
-        return 0x9C;
-    case 0x8E: // Z caron
-        return 0x9E;
-    case 0x9F: // Y diaeresis
-        return 0xFF;
-    default:
-        return byte;
-    }
-}
 
 std::optional<std::string> &formedTitle()
 {
@@ -47,7 +28,7 @@ std::string ApplicationTitleFromPath(std::string_view executablePath)
 
     std::string title(name);
     for (std::size_t i = 1; i < title.size(); ++i)
-        title[i] = static_cast<char>(toLowerWindows1252(static_cast<unsigned char>(title[i])));
+        title[i] = static_cast<char>(cp1252::toLower(static_cast<unsigned char>(title[i])));
     return title;
 }
 

@@ -1,6 +1,6 @@
 #include "frame/file_dialog.h"
 
-#include "frame/box_support.h"
+#include "frame/placement.h"
 #include "platform/window_manager.h"
 
 #include <utility>

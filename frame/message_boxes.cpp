@@ -1,7 +1,8 @@
 #include "frame/message_boxes.h"
 
 #include "frame/application_title.h"
-#include "frame/box_support.h"
+#include "frame/clipboard.h"
+#include "frame/placement.h"
 #include "frame/text_codec.h"
 #include "platform/window_manager.h"
 

@@ -1,40 +1,18 @@
 #include "platform/session_end.h"
 
+#include "platform/lost_display.h"
 #include "platform/x11_connection.h"
 
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-#include <utility>
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QWidget>
-
-void RequestQuit()
-{
-    // Innermost first: each box ends its own nested loop as it closes.
-    QWidget *last = nullptr;
-    while (QWidget *modal = QApplication::activeModalWidget()) {
-        if (modal == last)
-            break; // it would not close; the loop below ends it all the same
-        last = modal;
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-    // exit() rather than quit(): quit() first asks every window to close, which would run the
-    // main window's close handler back into this function.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
-}
 
 namespace {
 
@@ -52,34 +30,15 @@ extern "C" void onEndingSignal(int)
     errno = savedErrno;
 }
 
-// What the live watch destroys, for the message handler, which Qt calls without context.
-std::function<void()> liveDestroyWindows;
-QtMessageHandler previousMessageHandler = nullptr;
-
-void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, message);
-    else
-        qt_message_output(type, context, message);
-    // Qt's X11 platform says so and then ends the process itself with exit code 1.
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))
-        && X11ConnectionBroken()) {
-        if (liveDestroyWindows && QThread::currentThread() == QCoreApplication::instance()->thread())
-            liveDestroyWindows();
-        // Without a display nothing more can run; no return into Qt, which would exit with 1.
-        std::_Exit(0);
-    }
-}
-
 } // namespace
 
 // WM_DELETE_WINDOW for the main window, taken before Qt, which drops it while a box is open.
 class SessionEndWatch::CloseRequestFilter : public QAbstractNativeEventFilter
 {
 public:
-    explicit CloseRequestFilter(QWidget *mainWindow)
-        : m_mainWindow(mainWindow)
+    CloseRequestFilter(SessionEndWatch *watch, QWidget *mainWindow)
+        : m_watch(watch)
+        , m_mainWindow(mainWindow)
     {}
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
@@ -88,42 +47,38 @@ public:
             return false;
         if (!IsDeleteWindowRequest(message, m_mainWindow->winId()))
             return false;
-        // Closed from the event loop, not from inside Qt's event reading.
-        QMetaObject::invokeMethod(
-            m_mainWindow,
-            [window = m_mainWindow] {
-                if (window)
-                    window->close();
-            },
-            Qt::QueuedConnection);
+        // Reported from the event loop, not from inside Qt's event reading.
+        QMetaObject::invokeMethod(m_watch, &SessionEndWatch::endRequested, Qt::QueuedConnection);
         return true;
     }
 
 private:
+    SessionEndWatch *m_watch;
     QPointer<QWidget> m_mainWindow;
 };
 
-SessionEndWatch::SessionEndWatch(QWidget *mainWindow, std::function<void()> destroyWindows)
-    : m_mainWindow(mainWindow)
-    , m_destroyWindows(std::move(destroyWindows))
+SessionEndWatch::SessionEndWatch()
+    : m_lostDisplay(std::make_unique<LostDisplayWatch>([this] { emit displayLost(); }))
 {
     watchSignals();
-    if (OnX11()) {
-        m_closeRequests = std::make_unique<CloseRequestFilter>(mainWindow);
-        QCoreApplication::instance()->installNativeEventFilter(m_closeRequests.get());
-    }
-    liveDestroyWindows = m_destroyWindows;
-    previousMessageHandler = qInstallMessageHandler(onQtMessage);
 }
 
 SessionEndWatch::~SessionEndWatch()
 {
-    qInstallMessageHandler(previousMessageHandler);
-    previousMessageHandler = nullptr;
-    liveDestroyWindows = nullptr;
+    m_lostDisplay.reset();
     if (m_closeRequests)
         QCoreApplication::instance()->removeNativeEventFilter(m_closeRequests.get());
     restoreSignals();
+}
+
+void SessionEndWatch::watchCloseRequests(QWidget *mainWindow)
+{
+    if (!OnX11())
+        return;
+    if (m_closeRequests)
+        QCoreApplication::instance()->removeNativeEventFilter(m_closeRequests.get());
+    m_closeRequests = std::make_unique<CloseRequestFilter>(this, mainWindow);
+    QCoreApplication::instance()->installNativeEventFilter(m_closeRequests.get());
 }
 
 void SessionEndWatch::watchSignals()
@@ -133,10 +88,10 @@ void SessionEndWatch::watchSignals()
         return; // the signals keep their default action
     }
     m_signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, [] {
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (read(signalPipe[0], bytes, sizeof bytes) > 0) {}
-        RequestQuit();
+        emit endRequested();
     });
 
     struct sigaction action = {};

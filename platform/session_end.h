@@ -1,38 +1,45 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QObject>
 #include <QPointer>
 
+class LostDisplayWatch;
 class QSocketNotifier;
 class QWidget;
 
-// Ends the program as closing the main window does: every box that is open (a message box, the
-// error box, the About box, a file dialog) closes at once as if cancelled, innermost first, and
-// the event loop ends once the current event is finished. Outside the event loop it only closes
-// the boxes.
-void RequestQuit();
-
-// The ways the session ends the program besides its own window, each ending it as closing the
-// main window does, with exit code 0:
+// What asks the program to end from outside its own windows, reported to the layer that decides
+// what ending means. It closes nothing itself:
 // - SIGTERM, SIGHUP and SIGINT (a shutdown, a log-off, Ctrl+C in a terminal), taken in through
-//   the event loop: the handler only writes to a pipe that the loop watches.
+//   the event loop: the handler only writes to a pipe that the loop watches. endRequested().
 // - The window manager's close request for the main window (WM_DELETE_WINDOW, which also answers
-//   _NET_CLOSE_WINDOW) while a box is open: Qt drops it then, the window being blocked by the box.
-// - The display connection breaking: nothing can be shown any more and Qt would end the process
-//   at once with exit code 1; instead `destroyWindows` runs and the process ends with 0.
-// Lives from before the event loop starts until after it has ended; at most one at a time.
+//   _NET_CLOSE_WINDOW), taken before Qt, which drops it while a box blocks the window.
+//   endRequested(), from the event loop.
+// - The display connection breaking (see LostDisplayWatch): displayLost(), then the process ends
+//   with exit code 0.
+// Lives from before the event loop starts until after it has ended; at most one at a time. The
+// signals keep their earlier actions again when it goes.
 class SessionEndWatch : public QObject
 {
     Q_OBJECT
 public:
-    SessionEndWatch(QWidget *mainWindow, std::function<void()> destroyWindows);
+    SessionEndWatch();
     ~SessionEndWatch() override;
 
     SessionEndWatch(const SessionEndWatch &) = delete;
     SessionEndWatch &operator=(const SessionEndWatch &) = delete;
+
+    // The window whose close request the window manager sends is also taken while a box is open.
+    // Does nothing off X11, where Qt delivers the request as a close event.
+    void watchCloseRequests(QWidget *mainWindow);
+
+signals:
+    void endRequested();
+    // Emitted on the main thread from inside Qt's reading of the display; the process ends as soon
+    // as the slots return, so only a direct connection sees it. A slot must not touch a window
+    // (LostDisplayWatch says why). From another thread the process ends without it.
+    void displayLost();
 
 private:
     class CloseRequestFilter;
@@ -40,8 +47,7 @@ private:
     void watchSignals();
     void restoreSignals();
 
-    QPointer<QWidget> m_mainWindow;
-    std::function<void()> m_destroyWindows;
     QSocketNotifier *m_signalNotifier = nullptr;
     std::unique_ptr<CloseRequestFilter> m_closeRequests;
+    std::unique_ptr<LostDisplayWatch> m_lostDisplay;
 };

@@ -1,8 +1,10 @@
-// scale_icon <picture> <size> <output.png>
+// scale_icon [--corner-transparent] <picture> <size> <output.png>
 //
 // Writes the picture enlarged to size x size pixels as a PNG, every source pixel becoming a
 // block of (size / width)^2 identical pixels: the icons are pixel art, and any smoothing would
 // blur their one-pixel outlines. Only whole multiples are accepted for the same reason. The
+// With --corner-transparent, every pixel of the bottom-left pixel's colour becomes transparent, as
+// the program shows its button and indicator pictures (LoadTransparentPicture). The
 // output is written through QSaveFile, so a failed run leaves no half-written icon that the
 // build would take as up to date.
 
@@ -39,8 +41,13 @@ bool isBlockCopy(const QImage &small, const QImage &large, int factor)
 
 int main(int argc, char **argv)
 {
+    const bool cornerTransparent = argc > 1 && QByteArray(argv[1]) == "--corner-transparent";
+    if (cornerTransparent) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4)
-        return fail(QStringLiteral("usage: scale_icon <picture> <size> <output.png>"));
+        return fail(QStringLiteral("usage: scale_icon [--corner-transparent] <picture> <size> <output.png>"));
     const QString inputPath = QString::fromLocal8Bit(argv[1]);
     const QString outputPath = QString::fromLocal8Bit(argv[3]);
 
@@ -65,6 +72,15 @@ int main(int argc, char **argv)
     // Straight ARGB so that the transparent background of the XPM survives into the PNG and the
     // pixels can be compared as plain QRgb values.
     picture = picture.convertToFormat(QImage::Format_ARGB32);
+    if (cornerTransparent) {
+        const QRgb key = picture.pixel(0, picture.height() - 1);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (line[x] == key)
+                    line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
     const QImage scaled = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                               .convertToFormat(QImage::Format_ARGB32);
     if (!isBlockCopy(picture, scaled, size / picture.width()))

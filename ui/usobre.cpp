@@ -1,7 +1,7 @@
 #include "ui/usobre.h"
 
-#include "frame/box_support.h"
 #include "frame/message_boxes.h"
+#include "frame/placement.h"
 #include "platform/window_manager.h"
 #include "ui/version.h"
 #include "ui_usobre.h"

@@ -1,11 +1,12 @@
 #include "ui/uvelumo.h"
 
 #include "cipher/shift_cipher.h"
-#include "frame/box_support.h"
 #include "frame/message_boxes.h"
+#include "frame/placement.h"
+#include "frame/quit.h"
 #include "frame/text_codec.h"
-#include "platform/session_end.h"
 #include "platform/window_manager.h"
+#include "ui/busy_cursor.h"
 #include "ui/text_files.h"
 #include "ui/usobre.h"
 #include "ui/version.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -38,6 +40,35 @@ QIcon mainWindowIcon()
 }
 
 } // namespace
+
+const TfrmVelumo::Side TfrmVelumo::kPlainSide {
+    "Plain",
+    "MemDescriptografar",
+    "StatusDescriptografado",
+    "btnLoadFileD",
+    "btnSaveFileD",
+    "btnLimparDescriptografar",
+    "btnDescriptografar",
+    &TfrmVelumo::OpenDialog1,
+    &TfrmVelumo::SaveDialog1,
+    LineBreaks::Normalise,
+    &TfrmVelumo::MemDescriptografar,
+    &TfrmVelumo::StatusDescriptografado,
+};
+const TfrmVelumo::Side TfrmVelumo::kCipherSide {
+    "Cipher",
+    "MemCriptografar",
+    "StatusCriptografado",
+    "btnAbrirArquivoC",
+    "btnSalvarArquivoC",
+    "btnLimparCriptografar",
+    "btnCriptografar",
+    &TfrmVelumo::OpenDialog2,
+    &TfrmVelumo::SaveDialog2,
+    LineBreaks::Keep,
+    &TfrmVelumo::MemCriptografar,
+    &TfrmVelumo::StatusCriptografado,
+};
 
 TfrmVelumo::TfrmVelumo(QWidget *parent)
     : QScrollArea(parent)
@@ -137,12 +168,12 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     // A file dropped onto a text area opens as the side's open button opens a confirmed file; the
     // load runs from the event loop once the drop is over, so that its error box is not shown
     // inside the drag and drop.
-    connect(
-        MemDescriptografar, &TextArea::fileDropped, this,
-        [this](const QString &path) { RunGuarded([&] { openPlainFile(path); }); }, Qt::QueuedConnection);
-    connect(
-        MemCriptografar, &TextArea::fileDropped, this,
-        [this](const QString &path) { RunGuarded([&] { openCipherFile(path); }); }, Qt::QueuedConnection);
+    for (const Side *side : {&kPlainSide, &kCipherSide}) {
+        connect(
+            &areaOf(*side), &TextArea::fileDropped, this,
+            [this, side](const QString &path) { RunGuarded([&] { openFile(*side, path); }); },
+            Qt::QueuedConnection);
+    }
     updateExtent();
     // The client area is the layout's extent: the whole layout shows without scroll bars.
     resize(layoutExtent());
@@ -230,7 +261,7 @@ void TfrmVelumo::closeEvent(QCloseEvent *event)
 {
     // Closing the main window in any way ends the program at once; nothing is asked or saved.
     event->accept();
-    RequestQuit();
+    Quit();
 }
 
 void TfrmVelumo::FormCreate()
@@ -239,16 +270,20 @@ void TfrmVelumo::FormCreate()
     MemCriptografar->setText("");
 }
 
+void TfrmVelumo::clearSide(const Side &side)
+{
+    areaOf(side).setText("");
+    indicatorOf(side).hide();
+}
+
 void TfrmVelumo::btnLimparDescriptografarClick()
 {
-    MemDescriptografar->setText("");
-    StatusDescriptografado->hide();
+    clearSide(kPlainSide);
 }
 
 void TfrmVelumo::btnLimparCriptografarClick()
 {
-    MemCriptografar->setText("");
-    StatusCriptografado->hide();
+    clearSide(kCipherSide);
 }
 
 void TfrmVelumo::btnSairClick()
@@ -271,94 +306,86 @@ std::string keyTextOf(const QLineEdit *field)
     return FromQString(field->text());
 }
 
+} // namespace
+
 // The steps both cipher actions share: check the key, and only then read the source and shift it
-// into the target. Returns false when the key was refused (its notice shown, nothing changed).
-bool runCipherAction(const QLineEdit *keyField, const TextArea *source, TextArea *target,
-                     void (*shiftInto)(const char *, char *, std::size_t, int))
+// into the target. A refused key shows its notice and changes nothing.
+void TfrmVelumo::runCipherAction(const Side &target)
 {
-    const KeyCheckResult check = CheckKeyText(keyTextOf(keyField)); // a conversion failure leaves here
+    const KeyCheckResult check = CheckKeyText(keyTextOf(edtChave)); // a conversion failure leaves here
     if (!check.accepted()) {
         ShowNotice(check.message());
-        return false;
+        return;
     }
-    // The source's bytes, as they lie around its editing gap, are shifted straight into the
-    // storage the target keeps: one pass, no copy of the text on either side.
-    const TextModel &text = source->model();
-    TextStorage shifted(text.size());
-    const auto [first, second] = text.pieces(0, text.size());
-    if (!first.empty())
-        shiftInto(first.data(), shifted.data(), first.size(), check.key());
-    if (!second.empty())
-        shiftInto(second.data(), shifted.data() + first.size(), second.size(), check.key());
-    target->takeText(std::move(shifted));
-    return true;
+    // Enciphering adds the key to every byte of the plain text; deciphering takes it back.
+    void (*const shiftInto)(const char *, char *, std::size_t, int) =
+        target.textArea == kCipherSide.textArea ? ShiftForwardInto : ShiftBackInto;
+    // One pass from the source's bytes straight into the storage the target keeps.
+    const int key = check.key();
+    const BusyCursor busy(static_cast<std::uint64_t>(areaOf(otherSide(target)).size()));
+    areaOf(target).takeTransformOf(
+        areaOf(otherSide(target)),
+        [shiftInto, key](const char *from, char *to, std::size_t size) { shiftInto(from, to, size, key); });
+    indicatorOf(target).show();
 }
-
-} // namespace
 
 void TfrmVelumo::btnCriptografarClick()
 {
-    if (runCipherAction(edtChave, MemDescriptografar, MemCriptografar, ShiftForwardInto))
-        StatusCriptografado->show();
+    runCipherAction(kCipherSide);
 }
 
 void TfrmVelumo::btnDescriptografarClick()
 {
-    if (runCipherAction(edtChave, MemCriptografar, MemDescriptografar, ShiftBackInto))
-        StatusDescriptografado->show();
+    runCipherAction(kPlainSide);
 }
 
-namespace {
-
-// The side's indicator is shown also after a cancelled dialog; a confirmed one opens the file
-// through the side's open function, which shows it after the load.
-void runOpenAction(TfrmVelumo *window, FileDialog &dialog, void (TfrmVelumo::*open)(const QString &),
-                   StatusIndicator &indicator)
+// The side's indicator is shown also after a cancelled dialog; a confirmed one opens the file,
+// which shows it after the load.
+void TfrmVelumo::runOpenAction(const Side &side)
 {
-    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
-        (window->*open)(dialog.FileName);
+    FileDialog &dialog = this->*side.openDialog;
+    if (dialog.Execute(this) && !dialog.FileName.isEmpty())
+        openFile(side, dialog.FileName);
     else
-        indicator.show();
+        indicatorOf(side).show();
 }
 
-void runSaveAction(QWidget *window, FileDialog &dialog, const TextArea &area)
+void TfrmVelumo::runSaveAction(const Side &side)
 {
-    if (dialog.Execute(window) && !dialog.FileName.isEmpty())
-        SaveTextFile(area, dialog.FileName);
+    FileDialog &dialog = this->*side.saveDialog;
+    if (dialog.Execute(this) && !dialog.FileName.isEmpty()) {
+        const BusyCursor busy(static_cast<std::uint64_t>(areaOf(side).size()));
+        SaveTextFile(areaOf(side), dialog.FileName);
+    }
 }
 
-} // namespace
-
-void TfrmVelumo::openPlainFile(const QString &path)
+void TfrmVelumo::openFile(const Side &side, const QString &path)
 {
-    // A failed load leaves before the indicator is shown.
-    LoadTextFile(*MemDescriptografar, path);
-    StatusDescriptografado->show();
-}
-
-void TfrmVelumo::openCipherFile(const QString &path)
-{
-    // A cipher file is taken byte for byte, so that every key deciphers it back to the text.
-    LoadTextFile(*MemCriptografar, path, LineBreaks::Keep);
-    StatusCriptografado->show();
+    // A failed load leaves before the indicator is shown. A cipher file is taken byte for byte,
+    // so that every key deciphers it back to the text.
+    // The size is only a guess at the work (0 for a missing file, one under /proc, or a pipe);
+    // the load itself decides what it reads.
+    const BusyCursor busy(static_cast<std::uint64_t>(QFileInfo(path).size()));
+    LoadTextFile(areaOf(side), path, side.lineBreaks);
+    indicatorOf(side).show();
 }
 
 void TfrmVelumo::btnLoadFileDClick()
 {
-    runOpenAction(this, OpenDialog1, &TfrmVelumo::openPlainFile, *StatusDescriptografado);
+    runOpenAction(kPlainSide);
 }
 
 void TfrmVelumo::btnSaveFileDClick()
 {
-    runSaveAction(this, SaveDialog1, *MemDescriptografar);
+    runSaveAction(kPlainSide);
 }
 
 void TfrmVelumo::btnAbrirArquivoCClick()
 {
-    runOpenAction(this, OpenDialog2, &TfrmVelumo::openCipherFile, *StatusCriptografado);
+    runOpenAction(kCipherSide);
 }
 
 void TfrmVelumo::btnSalvarArquivoCClick()
 {
-    runSaveAction(this, SaveDialog2, *MemCriptografar);
+    runSaveAction(kCipherSide);
 }

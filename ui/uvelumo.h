@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/file_dialog.h"
+#include "ui/text_files.h"
 
 #include <QScrollArea>
 
@@ -29,6 +30,33 @@ public:
     // The layout's extent: the greatest right and bottom edges of the visible controls.
     QSize layoutExtent() const;
     qreal layoutScale() const { return m_scale; }
+
+    // One side of the window: the plain text on the left, the cipher text on the right. Each has
+    // its text area and indicator, its open, save and clear buttons, its two dialogs, the cipher
+    // button that writes it from the other side, and the way its open treats line breaks. The names
+    // are the controls' objectNames.
+    struct Side
+    {
+        const char *name; // "Plain" or "Cipher"
+        const char *area;
+        const char *indicator;
+        const char *openButton;
+        const char *saveButton;
+        const char *clearButton;
+        const char *fillButton; // the cipher button whose result goes into this side's area
+        FileDialog TfrmVelumo::*openDialog;
+        FileDialog TfrmVelumo::*saveDialog;
+        LineBreaks lineBreaks; // a cipher text keeps its bytes, a plain text gets CR LF breaks
+        TextArea *TfrmVelumo::*textArea;
+        StatusIndicator *TfrmVelumo::*statusIndicator;
+    };
+    static const Side kPlainSide;
+    static const Side kCipherSide;
+    // A side is known by its area, so that a copy of a side (a test's row) is the same side.
+    static const Side &otherSide(const Side &side)
+    {
+        return side.textArea == kPlainSide.textArea ? kCipherSide : kPlainSide;
+    }
 
     // The file dialogs, each remembering its own FileName.
     FileDialog OpenDialog1 {FileDialog::Kind::Open, QStringLiteral("Todos os Arquivos|*.*"),
@@ -76,10 +104,17 @@ private:
     void btnLimparDescriptografarClick();
     void btnLimparCriptografarClick();
 
-    // What each side's open button does with a confirmed file, and a file dropped onto the side's
+    TextArea &areaOf(const Side &side) const { return *(this->*side.textArea); }
+    StatusIndicator &indicatorOf(const Side &side) const { return *(this->*side.statusIndicator); }
+
+    // What a side's open button does with a confirmed file, and a file dropped onto the side's
     // text area: load it into the area, then show the side's indicator. Failures propagate.
-    void openPlainFile(const QString &path);
-    void openCipherFile(const QString &path);
+    void openFile(const Side &side, const QString &path);
+    void runOpenAction(const Side &side);
+    void runSaveAction(const Side &side);
+    void clearSide(const Side &side);
+    // Checks the key, then writes the other side's text, shifted, into `target`.
+    void runCipherAction(const Side &target);
 
     void updateExtent();
     void scrollIntoView(const QWidget &control);

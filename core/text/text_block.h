@@ -1,11 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
-
-// The most bytes a text holds: its length is counted as a signed 32-bit number.
-inline constexpr std::size_t kMaxTextBufferLength = std::numeric_limits<std::int32_t>::max();
 
 // Uninitialised storage for the bytes of a large text. A block of kHugeBlock bytes or more is
 // mapped straight from the kernel on a kHugeBlock boundary and marked for huge pages, so that

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 #include "frame/message_boxes.h"
-#include "platform/session_end.h"
+#include "frame/quit.h"
 #include "tests/support/wait.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
@@ -126,9 +126,9 @@ const EndRow kEndRows[] = {
      [](TfrmVelumo &main) {
          main.close();
      }},
-    {"NoticeThenRequestQuit", [](TfrmVelumo &) { ShowNotice("Por Favor Insira a Chave!!!"); },
+    {"NoticeThenQuit", [](TfrmVelumo &) { ShowNotice("Por Favor Insira a Chave!!!"); },
      [](TfrmVelumo &) {
-         RequestQuit();
+         Quit();
      }},
     {"ErrorBoxThenSigterm", [](TfrmVelumo &) { ShowFailure("Stream write error"); },
      [](TfrmVelumo &) {

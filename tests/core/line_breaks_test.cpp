@@ -1,6 +1,8 @@
 #include "core/line_breaks.h"
 #include "tests/support/bytes.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -148,5 +150,54 @@ TEST(NormalizeLineBreaks, RandomBytesMatchTheRule)
         ASSERT_EQ(normalisedInPlace(in), reference(in)) << "round " << round;
     }
 }
+
+const char *nameOf(VectorLoop loop)
+{
+    switch (loop) {
+    case VectorLoop::Bytewise:
+        return "Bytewise";
+    case VectorLoop::Sse2:
+        return "Sse2";
+    case VectorLoop::Avx2:
+        return "Avx2";
+    }
+    return "Unknown";
+}
+
+// Every scan loop this processor can run, not only the one the functions above pick.
+class FindLineBreakLoops : public testing::TestWithParam<VectorLoop>
+{
+};
+
+// Ranges of every length past two 64-byte steps, at every start offset within a vector, with the
+// first break at every position, behind a break that lies just before the range: each vector
+// edge and each tail length is crossed.
+TEST_P(FindLineBreakLoops, FindTheFirstBreakOfTheRangeOnly)
+{
+    std::string text(200, 'a');
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+        for (std::size_t length = 0; length <= 130; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (char brk : {'\r', '\n'}) {
+                    std::fill(text.begin(), text.end(), 'a');
+                    const char *begin = text.data() + 8 + offset;
+                    const char *end = begin + length;
+                    text[7 + offset] = '\n';
+                    if (at < length) {
+                        text[8 + offset + at] = brk;
+                        text[8 + offset + length - 1] = '\r'; // a later break is not the first
+                    }
+                    text[8 + offset + length] = '\r'; // right past the end: not in the range
+                    const char *found = FindLineBreak(GetParam(), begin, end);
+                    ASSERT_EQ(found - begin, static_cast<std::ptrdiff_t>(at))
+                        << "offset " << offset << " length " << length << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, FindLineBreakLoops, testing::ValuesIn(AvailableVectorLoops()),
+                         [](const testing::TestParamInfo<VectorLoop> &info) { return nameOf(info.param); });
 
 } // namespace

@@ -74,4 +74,101 @@ TEST(Windows1252, DecodeThenEncodeGivesBackEveryByte)
     EXPECT_EQ(cp1252::encode(cp1252::decode(all)), all);
 }
 
+// The class of every byte, one character each, row 0xN0 holding bytes 0xN0..0xNF:
+// U a capital, l a small letter with a capital, c a letter without the other case, d a digit or
+// the underscore, ^ a control, ? undefined, . anything else.
+constexpr const char *kClassGrid[16] = {
+    "^^^^^^^^^^^^^^^^", // 0x00
+    "^^^^^^^^^^^^^^^^", // 0x10
+    "................", // 0x20
+    "dddddddddd......", // 0x30
+    ".UUUUUUUUUUUUUUU", // 0x40
+    "UUUUUUUUUUU....d", // 0x50
+    ".lllllllllllllll", // 0x60
+    "lllllllllll....^", // 0x70
+    ".?.c......U.U?U?", // 0x80
+    "?.........l.l?lU", // 0x90
+    "..........c.....", // 0xA0
+    ".....c....c.....", // 0xB0
+    "UUUUUUUUUUUUUUUU", // 0xC0
+    "UUUUUUU.UUUUUUUc", // 0xD0
+    "llllllllllllllll", // 0xE0
+    "lllllll.llllllll", // 0xF0
+};
+
+char classOf(int byte)
+{
+    return kClassGrid[byte / 16][byte % 16];
+}
+
+TEST(Windows1252Classes, EveryByteIsInItsClass)
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char cls = classOf(b);
+        const bool letter = cls == 'U' || cls == 'l' || cls == 'c';
+        EXPECT_EQ(cp1252::isLetter(byte), letter) << "byte " << b;
+        EXPECT_EQ(cp1252::isWordByte(byte), letter || cls == 'd') << "byte " << b;
+        EXPECT_EQ(cp1252::isControl(byte), cls == '^') << "byte " << b;
+        EXPECT_EQ(cp1252::isUndefined(byte), cls == '?') << "byte " << b;
+    }
+}
+
+TEST(Windows1252Classes, CaseMapsCapitalsAndSmallLettersOntoEachOther)
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const unsigned char lower = cp1252::toLower(byte);
+        const unsigned char upper = cp1252::toUpper(byte);
+        switch (classOf(b)) {
+        case 'U':
+            EXPECT_EQ(classOf(lower), 'l') << "byte " << b;
+            EXPECT_EQ(cp1252::toUpper(lower), byte) << "byte " << b;
+            EXPECT_EQ(upper, byte) << "byte " << b;
+            break;
+        case 'l':
+            EXPECT_EQ(classOf(upper), 'U') << "byte " << b;
+            EXPECT_EQ(cp1252::toLower(upper), byte) << "byte " << b;
+            EXPECT_EQ(lower, byte) << "byte " << b;
+            break;
+        default:
+            EXPECT_EQ(lower, byte) << "byte " << b;
+            EXPECT_EQ(upper, byte) << "byte " << b;
+        }
+    }
+}
+
+struct CaseRow
+{
+    const char *name;
+    int upper;
+    int lower;
+};
+
+void PrintTo(const CaseRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// The pairs that are not 0x20 apart, and the edges of the ranges that are.
+const CaseRow kCaseRows[] = {
+    {"SCaron", 0x8A, 0x9A}, {"OeLigature", 0x8C, 0x9C},
+    {"ZCaron", 0x8E, 0x9E}, {"YDiaeresis", 0x9F, 0xFF},
+    {"A", 'A', 'a'},        {"Z", 'Z', 'z'},
+    {"AGrave", 0xC0, 0xE0}, {"Thorn", 0xDE, 0xFE},
+};
+
+class CasePairs : public testing::TestWithParam<CaseRow>
+{
+};
+
+TEST_P(CasePairs, MapBothWays)
+{
+    EXPECT_EQ(cp1252::toLower(static_cast<unsigned char>(GetParam().upper)), GetParam().lower);
+    EXPECT_EQ(cp1252::toUpper(static_cast<unsigned char>(GetParam().lower)), GetParam().upper);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CasePairs, testing::ValuesIn(kCaseRows),
+                         [](const testing::TestParamInfo<CaseRow> &info) { return info.param.name; });
+
 } // namespace

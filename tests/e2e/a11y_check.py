@@ -4,10 +4,13 @@ name a screen reader can speak.
 
     a11y_check.py PATH-TO-VELUMO [--window-role]
     a11y_check.py PATH-TO-BIG-TEXT-PROBE --big-text
+    a11y_check.py PATH-TO-PROGRAM --run [ARGUMENTS...]
 
 Runs inside a D-Bus session with a display (run-a11y sets both up). With --window-role it checks
 only that the main window is exposed with a window's role. With --big-text it runs the probe on a
 100 MiB file under a 1 GiB address space and asks for the whole text as a screen reader does.
+With --run it runs the program with the arguments after --run on the X platform with the
+accessibility bridge on, and passes on its exit status (a test program that needs a bridge).
 """
 
 import os
@@ -155,6 +158,21 @@ def write_big_text(path):
             left -= len(block)
 
 
+def program_env():
+    """The program under test on the X display, with Qt's bridge to the accessibility bus on."""
+    return dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
+
+
+def run_program(command):
+    """Runs a program that checks itself on the bus; its output goes straight to ours."""
+    check_accessibility_bus()
+    log("running " + " ".join(command))
+    try:
+        return subprocess.run(command, env=program_env(), timeout=150).returncode
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{command[0]} did not end within 150 s")
+
+
 def run(velumo, mode):
     check_accessibility_bus()
     try:
@@ -162,7 +180,7 @@ def run(velumo, mode):
     except ImportError as error:
         raise Failure(f"pyatspi is missing ({error}); run scripts/install-deps")
 
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LC_ALL="C.UTF-8")
+    env = program_env()
     work = tempfile.mkdtemp(prefix="velumo-a11y.")
     command = [velumo]
     if mode == "big-text":
@@ -310,10 +328,19 @@ def check_program(pyatspi, app_process, window_role_only):
 
 def main():
     args = sys.argv[1:]
+    if len(args) >= 2 and args[1] == "--run":
+        try:
+            status = run_program([args[0]] + args[2:])
+        except Failure as failure:
+            print(f"{NAME}: FAIL: {failure}", file=sys.stderr, flush=True)
+            sys.exit(1)
+        if status != 0:
+            print(f"{NAME}: FAIL: {args[0]} exited with status {status}", file=sys.stderr, flush=True)
+        sys.exit(1 if status != 0 else 0)
     modes = [a[2:] for a in args if a in ("--window-role", "--big-text")]
     args = [a for a in args if a not in ("--window-role", "--big-text")]
     if len(args) != 1 or len(modes) > 1:
-        sys.exit("usage: a11y_check.py PATH-TO-VELUMO [--window-role | --big-text]")
+        sys.exit("usage: a11y_check.py PATH-TO-VELUMO [--window-role | --big-text | --run ARGUMENTS...]")
     try:
         run(args[0], modes[0] if modes else "whole")
     except Failure as failure:

@@ -1,5 +1,5 @@
 #include "frame/application_title.h"
-#include "frame/box_support.h"
+#include "frame/clipboard.h"
 #include "frame/message_boxes.h"
 #include "tests/support/modal_flow.h"
 

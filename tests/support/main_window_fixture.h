@@ -5,12 +5,19 @@
 #include "widgets/text_area/text_area.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+// A side in a test's name and in its failure messages: "Plain" or "Cipher".
+inline void PrintTo(const TfrmVelumo::Side &side, std::ostream *os)
+{
+    *os << side.name;
+}
 
 // A shown, active main window whose message and error boxes are recorded instead of opened.
 class MainWindowFixture : public testing::Test

@@ -17,33 +17,24 @@
 
 namespace {
 
-// One side of the cipher: the button, the area it reads, the area it writes, the indicator it
-// shows and the indicator it must leave alone.
+// One way of the cipher: the side it reads, the side it writes (through that side's button), and
+// whether it adds or takes away the key.
 struct Direction
 {
     const char *name;
-    const char *button;
-    const char *source;
-    const char *target;
-    const char *shown;
-    const char *other;
+    TfrmVelumo::Side from;
+    TfrmVelumo::Side to;
     int sign; // +1 enciphers, -1 deciphers
+
+    const char *button() const { return to.fillButton; }
+    const char *source() const { return from.area; }
+    const char *target() const { return to.area; }
+    const char *shown() const { return to.indicator; }
+    const char *other() const { return from.indicator; }
 };
 
-const Direction kEncipher {"Encipher",
-                           "btnCriptografar",
-                           "MemDescriptografar",
-                           "MemCriptografar",
-                           "StatusCriptografado",
-                           "StatusDescriptografado",
-                           +1};
-const Direction kDecipher {"Decipher",
-                           "btnDescriptografar",
-                           "MemCriptografar",
-                           "MemDescriptografar",
-                           "StatusDescriptografado",
-                           "StatusCriptografado",
-                           -1};
+const Direction kEncipher {"Encipher", TfrmVelumo::kPlainSide, TfrmVelumo::kCipherSide, +1};
+const Direction kDecipher {"Decipher", TfrmVelumo::kCipherSide, TfrmVelumo::kPlainSide, -1};
 
 void PrintTo(const Direction &dir, std::ostream *os)
 {
@@ -82,10 +73,10 @@ protected:
         const TextArea *cipher = area("MemCriptografar");
         return {plain->text(),
                 cipher->text(),
-                plain->model().caret(),
-                plain->model().anchor(),
-                cipher->model().caret(),
-                cipher->model().anchor(),
+                plain->caret(),
+                plain->anchor(),
+                cipher->caret(),
+                cipher->anchor(),
                 keyField()->text(),
                 indicator("StatusDescriptografado")->isVisible(),
                 indicator("StatusCriptografado")->isVisible()};
@@ -135,16 +126,16 @@ TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
 {
     const auto &[row, dir] = GetParam();
     // Both areas hold text with a caret and a selection of the user's; the key field too.
-    area(dir.source)->setText("Texto\r\nfonte");
-    area(dir.source)->setSelection(2, 7);
-    area(dir.target)->setText("alvo");
-    area(dir.target)->setSelection(1, 3);
+    area(dir.source())->setText("Texto\r\nfonte");
+    area(dir.source())->setSelection(2, 7);
+    area(dir.target())->setText("alvo");
+    area(dir.target())->setSelection(1, 3);
     keyField()->setText(QString::fromLatin1(row.keyText));
     const Snapshot before = snapshot();
-    QSignalSpy sourceChanged(area(dir.source), &TextArea::textChanged);
-    QSignalSpy targetChanged(area(dir.target), &TextArea::textChanged);
+    QSignalSpy sourceChanged(area(dir.source()), &TextArea::textChanged);
+    QSignalSpy targetChanged(area(dir.target()), &TextArea::textChanged);
 
-    press(dir.button);
+    press(dir.button());
 
     if (row.key == 0) {
         EXPECT_EQ(notices, row.notice ? std::vector<std::string> {row.notice} : std::vector<std::string> {});
@@ -155,18 +146,18 @@ TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
     } else {
         EXPECT_TRUE(notices.empty());
         EXPECT_TRUE(failures.empty());
-        EXPECT_EQ(area(dir.target)->text(), shifted("Texto\r\nfonte", dir.sign * row.key));
-        EXPECT_EQ(area(dir.target)->model().caret(), 0);
-        EXPECT_FALSE(area(dir.target)->model().hasSelection());
+        EXPECT_EQ(area(dir.target())->text(), shifted("Texto\r\nfonte", dir.sign * row.key));
+        EXPECT_EQ(area(dir.target())->caret(), 0);
+        EXPECT_FALSE(area(dir.target())->hasSelection());
         EXPECT_EQ(targetChanged.count(), 1);
-        EXPECT_TRUE(indicator(dir.shown)->isVisible());
+        EXPECT_TRUE(indicator(dir.shown())->isVisible());
     }
     EXPECT_EQ(sourceChanged.count(), 0);
-    EXPECT_EQ(area(dir.source)->text(), "Texto\r\nfonte");
-    EXPECT_EQ(area(dir.source)->model().anchor(), 2);
-    EXPECT_EQ(area(dir.source)->model().caret(), 7);
+    EXPECT_EQ(area(dir.source())->text(), "Texto\r\nfonte");
+    EXPECT_EQ(area(dir.source())->anchor(), 2);
+    EXPECT_EQ(area(dir.source())->caret(), 7);
     EXPECT_EQ(keyField()->text(), QString::fromLatin1(row.keyText));
-    EXPECT_FALSE(indicator(dir.other)->isVisible());
+    EXPECT_FALSE(indicator(dir.other())->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CipherKeys,
@@ -209,12 +200,12 @@ TEST_F(CipherActionTest, LineBreaksAreShiftedLikeEveryByteAndComeBackExactly)
     EXPECT_EQ(cipher, shifted(lines, 3));
     EXPECT_EQ(cipher.find('\n'), std::string::npos);
     EXPECT_EQ(cipher.substr(8, 2), "\x10\r");
-    EXPECT_EQ(area("MemCriptografar")->model().lineCount(), 1u);
+    EXPECT_EQ(area("MemCriptografar")->lineCount(), 1u);
 
     area("MemDescriptografar")->setText("");
     press("btnDescriptografar");
     EXPECT_EQ(area("MemDescriptografar")->text(), lines);
-    EXPECT_EQ(area("MemDescriptografar")->model().lineCount(), 4u);
+    EXPECT_EQ(area("MemDescriptografar")->lineCount(), 4u);
 }
 
 // A result byte 0 is a character like any other: the target receives the whole result.
@@ -254,22 +245,22 @@ class CipherZeroByte : public CipherActionTest, public testing::WithParamInterfa
 TEST_P(CipherZeroByte, TheTargetReceivesTheWholeResult)
 {
     const ZeroRow &row = GetParam();
-    area(row.dir.source)->setText(row.source);
-    area(row.dir.target)->setText("old text");
+    area(row.dir.source())->setText(row.source);
+    area(row.dir.target())->setText("old text");
     keyField()->setText(QString::fromLatin1(row.key));
-    press(row.dir.button);
+    press(row.dir.button());
     const std::string expected = shifted(row.source, row.dir.sign * std::stoi(row.key));
     ASSERT_NE(expected.find('\0'), std::string::npos) << "the row must produce a 0 byte";
-    EXPECT_EQ(area(row.dir.target)->text(), expected);
-    EXPECT_EQ(area(row.dir.source)->text(), row.source);
-    EXPECT_TRUE(indicator(row.dir.shown)->isVisible());
+    EXPECT_EQ(area(row.dir.target())->text(), expected);
+    EXPECT_EQ(area(row.dir.source())->text(), row.source);
+    EXPECT_TRUE(indicator(row.dir.shown())->isVisible());
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(failures.empty());
 
     // And the other button brings the source back, byte for byte.
-    area(row.dir.source)->setText("");
-    press(row.dir.sign > 0 ? kDecipher.button : kEncipher.button);
-    EXPECT_EQ(area(row.dir.source)->text(), row.source);
+    area(row.dir.source())->setText("");
+    press(row.dir.sign > 0 ? kDecipher.button() : kEncipher.button());
+    EXPECT_EQ(area(row.dir.source())->text(), row.source);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CipherZeroByte, testing::ValuesIn(kZeroRows),
@@ -306,8 +297,8 @@ TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
     press("btnCriptografar");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(cipher->text(), shifted(text, 5)) << "the plain area is read, never the cipher text";
-    EXPECT_EQ(cipher->model().anchor(), 400);
-    EXPECT_EQ(cipher->model().caret(), 420);
+    EXPECT_EQ(cipher->anchor(), 400);
+    EXPECT_EQ(cipher->caret(), 420);
     EXPECT_EQ(cipher->verticalScrollBar()->value(), scrolled);
 }
 
@@ -320,15 +311,15 @@ class CipherOtherIndicator : public CipherActionTest,
 TEST_P(CipherOtherIndicator, StaysAsItWas)
 {
     const auto &[dir, otherShown] = GetParam();
-    indicator(dir.other)->setVisible(otherShown);
-    area(dir.source)->setText("abc");
+    indicator(dir.other())->setVisible(otherShown);
+    area(dir.source())->setText("abc");
     keyField()->setText(QStringLiteral("9"));
-    press(dir.button);
-    EXPECT_TRUE(indicator(dir.shown)->isVisible());
-    EXPECT_EQ(indicator(dir.other)->isVisible(), otherShown);
+    press(dir.button());
+    EXPECT_TRUE(indicator(dir.shown())->isVisible());
+    EXPECT_EQ(indicator(dir.other())->isVisible(), otherShown);
     // Shown already: pressing again keeps it shown.
-    press(dir.button);
-    EXPECT_TRUE(indicator(dir.shown)->isVisible());
+    press(dir.button());
+    EXPECT_TRUE(indicator(dir.shown())->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CipherOtherIndicator,

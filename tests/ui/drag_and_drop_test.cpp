@@ -21,29 +21,11 @@
 
 namespace {
 
-struct DropSide
-{
-    const char *name;
-    const char *area;
-    const char *indicator;
-    const char *otherIndicator;
-    const char *openButton;
-    const char *clearButton;
-};
+using Side = TfrmVelumo::Side;
 
-void PrintTo(const DropSide &side, std::ostream *out)
-{
-    *out << side.name;
-}
+const Side kSides[] = {TfrmVelumo::kPlainSide, TfrmVelumo::kCipherSide};
 
-const DropSide kSides[] = {
-    {"Plain", "MemDescriptografar", "StatusDescriptografado", "StatusCriptografado", "btnLoadFileD",
-     "btnLimparDescriptografar"},
-    {"Cipher", "MemCriptografar", "StatusCriptografado", "StatusDescriptografado", "btnAbrirArquivoC",
-     "btnLimparCriptografar"},
-};
-
-class Dropping : public MainWindowFixture, public testing::WithParamInterface<DropSide>
+class Dropping : public MainWindowFixture, public testing::WithParamInterface<Side>
 {
 protected:
     TextArea *area() const { return control<TextArea>(GetParam().area); }
@@ -105,7 +87,7 @@ TEST_P(Dropping, AFileLoadsAsTheOpenButtonLoadsItAndShowsTheSidesIndicator)
     const std::string dropped = area()->text();
     EXPECT_NE(dropped, "old");
     EXPECT_TRUE(control(GetParam().indicator)->isVisible());
-    EXPECT_TRUE(control(GetParam().otherIndicator)->isHidden());
+    EXPECT_TRUE(control(TfrmVelumo::otherSide(GetParam()).indicator)->isHidden());
     EXPECT_TRUE(failures.empty());
 
     // The side's open button, its dialog confirmed with the same file, gives the same text.

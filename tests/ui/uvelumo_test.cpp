@@ -218,59 +218,60 @@ TEST_F(MainWindowTest, TabbingIntoTheKeyFieldSelectsItsText)
     EXPECT_EQ(key->text(), QStringLiteral("9"));
 }
 
-struct ClearRow
-{
-    const char *name;
-    const char *button;
-    const char *clearedArea;
-    const char *hiddenIndicator;
-    const char *keptArea;
-    const char *keptIndicator;
-};
+using Side = TfrmVelumo::Side;
 
-void PrintTo(const ClearRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-const ClearRow kClearRows[] = {
-    {"PlainSide", "btnLimparDescriptografar", "MemDescriptografar", "StatusDescriptografado",
-     "MemCriptografar", "StatusCriptografado"},
-    {"CipherSide", "btnLimparCriptografar", "MemCriptografar", "StatusCriptografado", "MemDescriptografar",
-     "StatusDescriptografado"},
-};
-
-class MainWindowClear : public MainWindowTest, public testing::WithParamInterface<ClearRow>
+class MainWindowClear : public MainWindowTest, public testing::WithParamInterface<Side>
 {
 };
 
 TEST_P(MainWindowClear, EmptiesItsSideAndHidesItsIndicatorOnly)
 {
-    const ClearRow &row = GetParam();
+    const Side &side = GetParam();
+    const Side &other = TfrmVelumo::otherSide(side);
     control<QLineEdit>("edtChave")->setText(QStringLiteral("7"));
-    control<TextArea>(row.clearedArea)->setText("abc");
-    control<TextArea>(row.keptArea)->setText("xyz");
-    control(row.hiddenIndicator)->show();
-    control(row.keptIndicator)->show();
+    control<TextArea>(side.area)->setText("abc");
+    control<TextArea>(other.area)->setText("xyz");
+    control(side.indicator)->show();
+    control(other.indicator)->show();
 
-    QTest::mouseClick(control(row.button), Qt::LeftButton);
+    QTest::mouseClick(control(side.clearButton), Qt::LeftButton);
 
-    EXPECT_EQ(control<TextArea>(row.clearedArea)->text(), "");
-    EXPECT_TRUE(control(row.hiddenIndicator)->isHidden());
-    EXPECT_EQ(control<TextArea>(row.keptArea)->text(), "xyz");
-    EXPECT_FALSE(control(row.keptIndicator)->isHidden());
+    EXPECT_EQ(control<TextArea>(side.area)->text(), "");
+    EXPECT_TRUE(control(side.indicator)->isHidden());
+    EXPECT_EQ(control<TextArea>(other.area)->text(), "xyz");
+    EXPECT_FALSE(control(other.indicator)->isHidden());
     EXPECT_EQ(control<QLineEdit>("edtChave")->text(), QStringLiteral("7"));
 
     // Clearing an empty side again still hides the indicator and says nothing.
-    control(row.hiddenIndicator)->show();
-    QTest::mouseClick(control(row.button), Qt::LeftButton);
-    EXPECT_TRUE(control(row.hiddenIndicator)->isHidden());
+    control(side.indicator)->show();
+    QTest::mouseClick(control(side.clearButton), Qt::LeftButton);
+    EXPECT_TRUE(control(side.indicator)->isHidden());
     EXPECT_TRUE(notices.empty());
     EXPECT_TRUE(failures.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowClear, testing::ValuesIn(kClearRows),
-                         [](const testing::TestParamInfo<ClearRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowClear,
+                         testing::Values(TfrmVelumo::kPlainSide, TfrmVelumo::kCipherSide),
+                         [](const testing::TestParamInfo<Side> &info) {
+                             return std::string(info.param.name) + "Side";
+                         });
+
+// A side's names and its member pointers must lead to the same controls and dialogs, and the two
+// sides to different ones: a side that named the other's area would open into the wrong text.
+TEST_P(MainWindowClear, SideNamesItsOwnControls)
+{
+    const Side &side = GetParam();
+    const Side &other = TfrmVelumo::otherSide(side);
+    EXPECT_EQ(window.get()->*side.textArea, control<TextArea>(side.area));
+    EXPECT_EQ(window.get()->*side.statusIndicator, control(side.indicator));
+    EXPECT_NE(side.textArea, other.textArea);
+    EXPECT_NE(side.openDialog, other.openDialog);
+    EXPECT_NE(side.saveDialog, other.saveDialog);
+    EXPECT_EQ((window.get()->*side.openDialog).kind(), FileDialog::Kind::Open);
+    EXPECT_EQ((window.get()->*side.saveDialog).kind(), FileDialog::Kind::Save);
+    for (const char *button : {side.openButton, side.saveButton, side.clearButton, side.fillButton})
+        EXPECT_NE(control<PictureButton>(button), nullptr) << button;
+}
 
 TEST_F(MainWindowTest, StartsEmptyWithBothIndicatorsHidden)
 {

@@ -1,12 +1,12 @@
 // The area itself: its content, the view onto it (scroll range, caret and character rectangles),
-// the caret's blink and focus, and what every change of content or caret does. The parts live
-// beside it: the layout cache (text_area_layout), painting (text_area_painter), the edit commands
-// and the clipboard (text_area_editing), keys (text_area_keys), the input method
-// (text_area_input_method), the mouse (text_area_mouse), the menu (text_area_menu) and drops
-// (text_area_drop).
+// the caret's blink and focus, what every change of content or caret does, and the widget's events
+// handed to the parts that take them. The area's edit commands and the clipboard are in
+// text_area_editing.cpp, its accessible interface in text_area_accessible.cpp.
 #include "widgets/text_area/text_area.h"
 
 #include "widgets/event_failure.h"
+#include "widgets/text_area/text_area_drop.h"
+#include "widgets/text_area/text_area_keys.h"
 #include "widgets/text_area/text_area_painter.h"
 
 #include <algorithm>
@@ -15,8 +15,12 @@
 #include <new>
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -24,6 +28,8 @@
 TextArea::TextArea(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_layout(m_model, font(), this)
+    , m_mouse(static_cast<TextAreaEditor &>(*this))
+    , m_inputMethod(static_cast<TextAreaEditor &>(*this))
 {
     setObjectName(QStringLiteral("TextArea"));
     viewport()->setObjectName(QStringLiteral("TextAreaViewport"));
@@ -61,6 +67,11 @@ void TextArea::takeText(TextStorage &&storage)
         replaced(before);
 }
 
+void TextArea::takeTransformOf(const TextArea &source, const ByteTransform &transform)
+{
+    takeText(source.m_model.transformed(transform));
+}
+
 std::string TextArea::accessibleTextBefore(std::string_view newText) const
 {
     // A screen reader is told what went and what came; only then is (the start of) the old text
@@ -77,7 +88,7 @@ std::string TextArea::accessibleTextBefore(std::string_view newText) const
 
 void TextArea::replaced(const std::string &before)
 {
-    m_preedit.clear();
+    m_inputMethod.textChanged();
     m_goalX = -1;
     try {
         m_layout.measureAll();
@@ -197,8 +208,8 @@ void TextArea::paintEvent(QPaintEvent *)
         view.width = viewport()->width();
         view.showSelection = m_focusLook;
         text.paintLines(view);
-        if (!m_preedit.isEmpty())
-            text.paintPreedit(characterRect(m_model.caret()), m_preedit);
+        if (const QString &preedit = m_inputMethod.preedit(); !preedit.isEmpty())
+            text.paintPreedit(characterRect(m_model.caret()), preedit);
         if (m_caretOn && hasFocus())
             text.paintCaret(characterRect(m_model.caret()));
     });
@@ -268,7 +279,7 @@ void TextArea::reportCaret()
 void TextArea::contentChanged()
 {
     m_layout.contentChanged();
-    m_preedit.clear();
+    m_inputMethod.textChanged();
 }
 
 void TextArea::afterEdit(bool changed)
@@ -291,6 +302,11 @@ void TextArea::moveCaret(Pos pos, bool extend)
     caretMoved();
     if (extend)
         updatePrimarySelection();
+}
+
+void TextArea::dropFile(const QString &path)
+{
+    emit fileDropped(path);
 }
 
 void TextArea::moveVertically(int lines, bool extend)
@@ -317,9 +333,7 @@ void TextArea::timerEvent(QTimerEvent *event)
         } else if (m_layout.isMeasureTimer(event->timerId())) {
             m_layout.measureMore();
             updateScrollBars();
-        } else if (event->timerId() == m_dragTimer.timerId()) {
-            dragOutside();
-        } else {
+        } else if (!m_mouse.timerEvent(event->timerId())) {
             QAbstractScrollArea::timerEvent(event);
         }
     });
@@ -341,7 +355,100 @@ void TextArea::focusOutEvent(QFocusEvent *event)
         m_focusLook = false;
     m_blinkTimer.stop();
     m_caretOn = false;
-    m_dragging = false;
+    m_mouse.focusLost();
     m_model.breakCoalescing();
     viewport()->update();
+}
+
+// ---- events the parts take ----
+
+bool TextArea::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keys the area handles itself win over window shortcuts.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && isEditingKey(*key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextArea::keyPressEvent(QKeyEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] {
+        event->setAccepted(TextAreaKeys(static_cast<TextAreaEditor &>(*this)).press(*event));
+    });
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    m_inputMethod.event(*event);
+}
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    QVariant answer;
+    DropEventOnFailure(OnFailure::Silent, [&] { answer = m_inputMethod.query(query); });
+    return answer;
+}
+
+void TextArea::mousePressEvent(QMouseEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] {
+        if (!m_mouse.press(*event))
+            QAbstractScrollArea::mousePressEvent(event);
+    });
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] { m_mouse.move(*event); });
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] { m_mouse.release(*event); });
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] { m_mouse.doubleClick(*event); });
+}
+
+void TextArea::wheelEvent(QWheelEvent *event)
+{
+    if (!m_mouse.wheel(*event))
+        QAbstractScrollArea::wheelEvent(event);
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    TextAreaDrops(static_cast<TextAreaEditor &>(*this)).dragMove(*event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    TextAreaDrops(static_cast<TextAreaEditor &>(*this)).dragMove(*event);
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    TextAreaDrops(static_cast<TextAreaEditor &>(*this)).drop(*event);
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    DropEventOnFailure(OnFailure::Silent, [&] {
+        setFocus(Qt::PopupFocusReason);
+        QMenu *menu = createEditMenu(*this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // From the keyboard (the menu key), the menu opens at the caret.
+        const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+            ? viewport()->mapToGlobal(characterRect(m_model.caret()).bottomLeft())
+            : event->globalPos();
+        menu->popup(at);
+        event->accept();
+    });
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/text/text_model.h"
+#include "widgets/text_area/text_area_editor.h"
+#include "widgets/text_area/text_area_input_method.h"
 #include "widgets/text_area/text_area_layout.h"
+#include "widgets/text_area/text_area_mouse.h"
 
 #include <string>
 #include <string_view>
@@ -10,9 +13,8 @@
 #include <QBasicTimer>
 #include <QPoint>
 
-class QMimeData;
 class QMenu;
-struct KeyAction;
+class QMimeData;
 
 // The most characters that one reply or one event hands a screen reader. A reply travels as one
 // message on the accessibility bus, whose size is limited: a larger one gets the program
@@ -24,14 +26,21 @@ constexpr TextModel::Pos kAccessibleTextLimit = 1 << 20;
 // back unchanged. Bytes are shown as Windows-1252 characters, control bytes as boxed mnemonics. Lines
 // are never wrapped. Only what is visible is laid out, so a very long text or line costs what a
 // short one does.
-class TextArea : public QAbstractScrollArea
+//
+// The area owns the content, the view onto it, the caret and what every change does; its parts own
+// the rest: the layout cache (TextLayout), painting (TextAreaPainter), keys (TextAreaKeys), the
+// mouse and its drag-select (TextAreaMouse), the input method and its preedit text
+// (TextAreaInputMethod), drops (TextAreaDrops), the edit menu (createEditMenu) and the accessible
+// interface (TextAreaAccessible). The input parts act on the area through its TextAreaEditor
+// functions, never its members; the area tells a part of a change by a call into it.
+class TextArea : public QAbstractScrollArea, private TextAreaEditor
 {
     Q_OBJECT
 public:
     using Pos = TextModel::Pos;
 
     // The clipboard format that carries the exact bytes of a copy.
-    static constexpr const char *kBytesMimeType = "application/x-velumo-bytes";
+    static constexpr const char *kBytesMimeType = kTextAreaBytesMimeType;
 
     explicit TextArea(QWidget *parent = nullptr);
     ~TextArea() override;
@@ -45,28 +54,50 @@ public:
     // The same with content made in place: the area keeps the storage itself, no copy of it.
     void takeText(TextStorage &&storage);
 
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const override { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
-    // The model behind the area (content, lines, caret, selection, undo), to read.
-    const TextModel &model() const { return m_model; }
-    void setSelection(Pos anchor, Pos caret);
+    // The content replaced with `transform` of the source area's content (a cipher's shift), as
+    // takeText replaces it; the bytes go from the source straight into this area's storage.
+    void takeTransformOf(const TextArea &source, const ByteTransform &transform);
+    // Hands the content to `sink` piece by piece (a save writes them one after the other); false
+    // when the sink refused one.
+    bool writeTo(const ByteSink &sink) const { return m_model.writeTo(sink); }
+    // Throws Exception("Text exceeds memo capacity") when `size` bytes would not fit.
+    void checkFits(Pos size) const { m_model.checkFits(size); }
+
+    // Content, lines, caret and selection, to read.
+    Pos size() const { return m_model.size(); }
+    std::size_t lineCount() const { return m_model.lineCount(); }
+    Pos caret() const { return m_model.caret(); }
+    Pos anchor() const { return m_model.anchor(); }
+    Pos selectionStart() const { return m_model.selectionStart(); }
+    Pos selectionEnd() const { return m_model.selectionEnd(); }
+    bool hasSelection() const { return m_model.hasSelection(); }
+    std::string selectedText() const { return m_model.selectedText(); }
+    void setSelection(Pos anchor, Pos caret) override;
 
     // Replaces the selection as a paste does (one undo step); refused quietly when it would not fit.
     void replaceSelection(std::string_view bytes);
 
-    void undo();
-    void redo();
-    void cut();
-    void copy() const;
-    void paste();
-    void selectAll();
+    bool canUndo() const { return m_model.canUndo(); }
+    bool canRedo() const { return m_model.canRedo(); }
 
+public slots:
+    void undo() override;
+    void redo() override;
+    void cut() override;
+    void copy() const override;
+    void paste() override;
+    void deleteSelection();
+    void selectAll() override;
+
+public:
     // Layout, for the accessible interface and the input method: the rectangle of the character at
     // pos (an empty-width caret rectangle at a line end) in viewport coordinates, and the position
     // nearest a viewport point.
-    QRect characterRect(Pos pos) const;
-    Pos positionAt(QPoint viewportPoint) const;
+    QRect characterRect(Pos pos) const override;
+    Pos positionAt(QPoint viewportPoint) const override;
     void ensureCaretVisible();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -99,10 +130,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    friend class TextAreaAccessible; // reads the model
+    QAbstractScrollArea &widget() override { return *this; }
+    const QAbstractScrollArea &widget() const override { return *this; }
+    const TextModel &model() const override { return m_model; }
+    const ByteMetrics &metrics() const override { return m_layout.metrics(); }
+
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
     int visibleLines() const;
-    int fullyVisibleLines() const;
+    int fullyVisibleLines() const override;
     void updateScrollBars();
     std::string accessibleTextBefore(std::string_view newText) const;
     void replaced(const std::string &before); // after the model took a new whole text
@@ -111,8 +148,9 @@ private:
     void caretMoved();
     void reportCaret();
     void restartBlink();
-    void moveCaret(Pos pos, bool extend);
-    void moveVertically(int lines, bool extend);
+    void moveCaret(Pos pos, bool extend) override;
+    void moveVertically(int lines, bool extend) override;
+    void dropFile(const QString &path) override;
     // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
     // screen reader reads the text, caret and selection and can change the text. Offsets are byte
     // positions: every byte is one character.
@@ -121,35 +159,29 @@ private:
     // [position, insertedEnd) came, each side cut to kAccessibleTextLimit. Never fails: the change
     // it reports is made already, so a text that cannot be built for it is left out of the event.
     void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
-    // Typing and the clipboard (text_area_editing.cpp).
-    void updatePrimarySelection() const;
+    // Typing and the clipboard (text_area_editing.cpp); what they do is said in TextAreaEditor.
+    void updatePrimarySelection() const override;
     QMimeData *mimeForSelection() const;
     void insertFromMime(const QMimeData *mime);
-    void insertTyped(const QString &text);
-    void deleteSelection();
-    // The edit menu (text_area_menu.cpp).
-    QMenu *createStandardContextMenu();
-    // Keys (text_area_keys.cpp), the input method (text_area_input_method.cpp), the mouse
-    // (text_area_mouse.cpp).
-    bool handleKey(QKeyEvent *event);
-    void moveByKey(const KeyAction &action);
-    void editByKey(const KeyAction &action, const QString &text);
-    QVariant answerInputMethod(Qt::InputMethodQuery query) const;
-    void dragTo(QPoint viewportPoint);
-    void dragOutside(); // while a drag-select holds the pointer outside the view
+    void insertFromMimeAt(Pos pos, const QMimeData *mime) override;
+    void insertTyped(const QString &text) override;
+    void insertNewLine() override;
+    void deleteBackward(bool word) override;
+    void deleteForward(bool word) override;
+    void commitInput(qint64 start, qint64 length, std::string_view bytes) override;
 
     TextModel m_model;
     TextLayout m_layout;
+    TextAreaMouse m_mouse;
+    TextAreaInputMethod m_inputMethod;
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
     bool m_readOnly = false;
     bool m_caretOn = false;
     bool m_focusLook = false; // drawn as focused: selection shown (kept while a popup is open)
-    bool m_dragging = false;
-    bool m_wordDrag = false; // a drag that began with a double click
-    Pos m_wordFrom = 0; // the word it began on
-    Pos m_wordTo = 0;
-    QPoint m_dragPoint;
-    QString m_preedit;
     QBasicTimer m_blinkTimer;
-    QBasicTimer m_dragTimer;
 };
+
+// The edit menu of `area` (undo, redo, cut, copy, paste, delete, select all), each item enabled as
+// the area's state allows and acting through the area's slots (text_area_menu.cpp). The menu is
+// the area's child; the caller shows it and sees that it goes.
+QMenu *createEditMenu(TextArea &area);

@@ -30,6 +30,9 @@ QString boundedText(const TextModel &model, Pos from, Pos to)
 // How far around an offset a word or sentence is looked for: a unit longer than this is cut.
 constexpr Pos kBoundaryWindow = 4096;
 
+} // namespace
+
+// Outside the anonymous namespace: the area names it as the one reader of its model.
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface
@@ -42,6 +45,10 @@ public:
     TextArea *area() const { return static_cast<TextArea *>(widget()); }
     const TextModel &model() const { return area()->model(); }
 
+private:
+    using Pos = TextArea::Pos;
+
+public:
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface)
@@ -199,6 +206,8 @@ public:
         area()->replaceSelection(FromQString(text));
     }
 };
+
+namespace {
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {

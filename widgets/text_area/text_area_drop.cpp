@@ -1,9 +1,12 @@
-// Drag and drop onto the area (what is taken is said beside the handlers in text_area.h).
-#include "widgets/event_failure.h"
-#include "widgets/text_area/text_area.h"
+#include "widgets/text_area/text_area_drop.h"
 
+#include "widgets/event_failure.h"
+#include "widgets/text_area/text_area_editor.h"
+
+#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPoint>
 #include <QUrl>
 
 namespace {
@@ -27,46 +30,38 @@ DropKind dropKindOf(const QDropEvent &event, bool readOnly, QString *file = null
     }
     if (!files.isEmpty())
         return DropKind::Refused; // which of them would be meant?
-    return mime->hasFormat(QString::fromLatin1(TextArea::kBytesMimeType)) || mime->hasText()
+    return mime->hasFormat(QString::fromLatin1(kTextAreaBytesMimeType)) || mime->hasText()
         ? DropKind::Text
         : DropKind::Refused;
 }
 
 } // namespace
 
-void TextArea::dragEnterEvent(QDragEnterEvent *event)
+void TextAreaDrops::dragMove(QDragMoveEvent &event) const
 {
-    dragMoveEvent(event);
-}
-
-void TextArea::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (dropKindOf(*event, m_readOnly) == DropKind::Refused) {
-        event->ignore();
+    if (dropKindOf(event, m_area.isReadOnly()) == DropKind::Refused) {
+        event.ignore();
         return;
     }
-    // Always a copy: a move would have the source delete what it gave.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
 }
 
-void TextArea::dropEvent(QDropEvent *event)
+void TextAreaDrops::drop(QDropEvent &event) const
 {
     QString file;
-    const DropKind kind = dropKindOf(*event, m_readOnly, &file);
+    const DropKind kind = dropKindOf(event, m_area.isReadOnly(), &file);
     if (kind == DropKind::Refused) {
-        event->ignore();
+        event.ignore();
         return;
     }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
     if (kind == DropKind::File) {
-        emit fileDropped(file);
+        m_area.dropFile(file);
         return;
     }
     DropEventOnFailure(OnFailure::Silent, [&] {
-        m_model.setCaret(positionAt(event->position().toPoint()));
-        insertFromMime(event->mimeData());
-        caretMoved();
+        m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
     });
 }

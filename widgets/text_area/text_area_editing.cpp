@@ -1,9 +1,12 @@
-// The area's edit commands (typing, undo, redo, delete, select all) and the clipboard: a copy
+// The area's edit commands (typing, undo, redo, delete, select all, the input method's commit) and
+// the clipboard: a copy
 // carries the exact bytes beside their text, a paste takes the bytes back when they are there.
 #include "core/line_breaks.h"
 #include "frame/text_codec.h"
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area.h"
+
+#include <algorithm>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,6 +47,53 @@ void TextArea::insertFromMime(const QMimeData *mime)
         return;
     }
     DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
+}
+
+void TextArea::insertFromMimeAt(Pos pos, const QMimeData *mime)
+{
+    m_model.setCaret(pos);
+    insertFromMime(mime);
+    caretMoved();
+}
+
+void TextArea::insertNewLine()
+{
+    if (!m_readOnly)
+        DropEventOnFailure(OnFailure::Beep,
+                           [&] { afterEdit(m_model.insert("\r\n", TextModel::EditKind::Typing)); });
+}
+
+void TextArea::deleteBackward(bool word)
+{
+    if (m_readOnly)
+        return;
+    DropEventOnFailure(OnFailure::Beep, [&] {
+        if (word && !m_model.hasSelection())
+            m_model.select(m_model.caret(), m_model.wordLeft(m_model.caret()));
+        afterEdit(m_model.deleteBackward());
+    });
+}
+
+void TextArea::deleteForward(bool word)
+{
+    if (m_readOnly)
+        return;
+    DropEventOnFailure(OnFailure::Beep, [&] {
+        if (word && !m_model.hasSelection())
+            m_model.select(m_model.caret(), m_model.wordRight(m_model.caret()));
+        afterEdit(m_model.deleteForward());
+    });
+}
+
+void TextArea::commitInput(qint64 start, qint64 length, std::string_view bytes)
+{
+    if (length > 0 || start != 0) {
+        const Pos from = std::clamp<Pos>(m_model.caret() + start, 0, m_model.size());
+        const Pos to = std::clamp<Pos>(from + length, from, m_model.size());
+        m_model.select(from, to);
+    }
+    if ((!bytes.empty() || m_model.hasSelection()) && m_model.insert(bytes, TextModel::EditKind::Typing))
+        afterEdit(true);
 }
 
 void TextArea::updatePrimarySelection() const

@@ -1,10 +1,10 @@
-// Keys: keyActionOf tells what a key asks of the area, apart from the area's state; the TextArea
-// members below carry it out.
+// Keys: keyActionOf tells what a key asks of the area, apart from the area's state; TextAreaKeys
+// carries it out.
 #include "widgets/text_area/text_area_keys.h"
 
-#include "widgets/event_failure.h"
-#include "widgets/text_area/text_area.h"
+#include "widgets/text_area/text_area_editor.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -101,32 +101,9 @@ bool isEditingKey(const QKeyEvent &e)
         && (mods == Qt::NoModifier || mods == (Qt::ControlModifier | Qt::AltModifier));
 }
 
-bool TextArea::event(QEvent *event)
+bool TextAreaKeys::press(const QKeyEvent &e)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // Keys the area handles itself win over window shortcuts.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && isEditingKey(*key)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QAbstractScrollArea::event(event);
-}
-
-void TextArea::keyPressEvent(QKeyEvent *event)
-{
-    DropEventOnFailure(OnFailure::Silent, [&] {
-        if (handleKey(event))
-            event->accept();
-        else
-            event->ignore();
-    });
-}
-
-bool TextArea::handleKey(QKeyEvent *e)
-{
-    const KeyAction action = keyActionOf(*e);
+    const KeyAction action = keyActionOf(e);
     switch (action.command) {
     case KeyCommand::None:
         return false;
@@ -138,90 +115,80 @@ bool TextArea::handleKey(QKeyEvent *e)
     case KeyCommand::PageDown:
     case KeyCommand::Home:
     case KeyCommand::End:
-        moveByKey(action);
+        move(action);
         return true;
     default:
-        editByKey(action, e->text());
+        edit(action, e.text());
         return true;
     }
 }
 
-void TextArea::moveByKey(const KeyAction &action)
+void TextAreaKeys::move(const KeyAction &action)
 {
+    const TextModel &model = m_area.model();
     const bool shift = action.shift;
     const bool ctrl = action.ctrl;
-    const Pos caret = m_model.caret();
+    const TextModel::Pos caret = model.caret();
     switch (action.command) {
     case KeyCommand::Left:
     case KeyCommand::Right: {
         const bool left = action.command == KeyCommand::Left;
-        if (!shift && !ctrl && m_model.hasSelection()) // the selection closes on that side
-            moveCaret(left ? m_model.selectionStart() : m_model.selectionEnd(), false);
+        if (!shift && !ctrl && model.hasSelection()) // the selection closes on that side
+            m_area.moveCaret(left ? model.selectionStart() : model.selectionEnd(), false);
         else if (ctrl)
-            moveCaret(left ? m_model.wordLeft(caret) : m_model.wordRight(caret), shift);
+            m_area.moveCaret(left ? model.wordLeft(caret) : model.wordRight(caret), shift);
         else
-            moveCaret(left ? m_model.previousPosition(caret) : m_model.nextPosition(caret), shift);
+            m_area.moveCaret(left ? model.previousPosition(caret) : model.nextPosition(caret), shift);
         break;
     }
     case KeyCommand::Up:
     case KeyCommand::Down:
-        moveVertically(action.command == KeyCommand::Up ? -1 : 1, shift);
+        m_area.moveVertically(action.command == KeyCommand::Up ? -1 : 1, shift);
         break;
     case KeyCommand::PageUp:
     case KeyCommand::PageDown: {
-        const int page = fullyVisibleLines();
+        const int page = m_area.fullyVisibleLines();
         const int sign = action.command == KeyCommand::PageUp ? -1 : 1;
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + sign * page);
-        moveVertically(sign * page, shift);
+        QScrollBar *v = m_area.widget().verticalScrollBar();
+        v->setValue(v->value() + sign * page);
+        m_area.moveVertically(sign * page, shift);
         break;
     }
     case KeyCommand::Home:
-        moveCaret(ctrl ? 0 : m_model.lineStart(m_model.lineOf(caret)), shift);
+        m_area.moveCaret(ctrl ? 0 : model.lineStart(model.lineOf(caret)), shift);
         break;
     case KeyCommand::End:
-        moveCaret(ctrl ? m_model.size() : m_model.lineEnd(m_model.lineOf(caret)), shift);
+        m_area.moveCaret(ctrl ? model.size() : model.lineEnd(model.lineOf(caret)), shift);
         break;
     default:
         break;
     }
 }
 
-void TextArea::editByKey(const KeyAction &action, const QString &text)
+void TextAreaKeys::edit(const KeyAction &action, const QString &text)
 {
-    const Pos caret = m_model.caret();
     switch (action.command) {
     case KeyCommand::Undo:
-        return undo();
+        return m_area.undo();
     case KeyCommand::Redo:
-        return redo();
+        return m_area.redo();
     case KeyCommand::SelectAll:
-        return selectAll();
+        return m_area.selectAll();
     case KeyCommand::Copy:
-        return copy();
+        return m_area.copy();
     case KeyCommand::Cut:
-        return cut();
+        return m_area.cut();
     case KeyCommand::Paste:
-        return paste();
+        return m_area.paste();
     case KeyCommand::Type:
-        return insertTyped(text);
-    case KeyCommand::Swallow:
+        return m_area.insertTyped(text);
+    case KeyCommand::NewLine:
+        return m_area.insertNewLine();
+    case KeyCommand::Backspace:
+        return m_area.deleteBackward(action.ctrl);
+    case KeyCommand::Delete:
+        return m_area.deleteForward(action.ctrl);
+    default: // Swallow
         return;
-    default:
-        break;
     }
-    if (m_readOnly)
-        return;
-    DropEventOnFailure(OnFailure::Beep, [&] {
-        if (action.command == KeyCommand::NewLine) {
-            afterEdit(m_model.insert("\r\n", TextModel::EditKind::Typing));
-        } else if (action.command == KeyCommand::Backspace) {
-            if (action.ctrl && !m_model.hasSelection())
-                m_model.select(caret, m_model.wordLeft(caret));
-            afterEdit(m_model.deleteBackward());
-        } else if (action.command == KeyCommand::Delete) {
-            if (action.ctrl && !m_model.hasSelection())
-                m_model.select(caret, m_model.wordRight(caret));
-            afterEdit(m_model.deleteForward());
-        }
-    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 class QKeyEvent;
+class QString;
+class TextAreaEditor;
 
 // What a key press asks of a text area, apart from the area's state: the area carries it out, and
 // does nothing for what a read-only area refuses.
@@ -39,3 +41,23 @@ KeyAction keyActionOf(const QKeyEvent &event);
 // Whether the area handles the key itself (it then wins over window shortcuts): editing and
 // moving keys, and keys that type (with Ctrl+Alt too, which is AltGr on some keyboards).
 bool isEditingKey(const QKeyEvent &event);
+
+// Carries out a key press on a text area: moves the caret, edits, or runs an edit command. Keys keep
+// no state of their own between presses (the x that vertical moves keep is the caret's, the area's).
+class TextAreaKeys
+{
+public:
+    explicit TextAreaKeys(TextAreaEditor &area)
+        : m_area(area)
+    {}
+
+    // Whether the key press is the area's (it was then carried out); one that is not goes on to
+    // the window.
+    bool press(const QKeyEvent &event);
+
+private:
+    void move(const KeyAction &action);
+    void edit(const KeyAction &action, const QString &text);
+
+    TextAreaEditor &m_area;
+};

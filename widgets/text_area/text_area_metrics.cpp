@@ -1,5 +1,6 @@
 #include "widgets/text_area/text_area_metrics.h"
 
+#include "core/windows1252.h"
 #include "frame/text_codec.h"
 
 #include <algorithm>
@@ -18,8 +19,7 @@ constexpr const char *kControlNames[32] = {
 // leaves undefined (shown by their hexadecimal value).
 bool isMarkByte(unsigned char b)
 {
-    return (b < 0x20 && b != '\t') || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90
-        || b == 0x9D;
+    return (cp1252::isControl(b) && b != '\t') || cp1252::isUndefined(b);
 }
 
 QString mnemonicOf(unsigned char b)

@@ -1,5 +1,6 @@
 #include "core/exception.h"
 #include "core/text/text_model.h"
+#include "tests/core/text/line_starts.h"
 #include "tests/support/bytes.h"
 
 #include <cstring>
@@ -13,16 +14,6 @@ namespace {
 
 using Pos = TextModel::Pos;
 using Kind = TextModel::EditKind;
-
-std::vector<Pos> lineStartsOf(const std::string &text)
-{
-    std::vector<Pos> starts {0};
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '\r' && text[i + 1] == '\n')
-            starts.push_back(static_cast<Pos>(i + 2));
-    }
-    return starts;
-}
 
 // A plain std::string with the area's rules written the simple way: whole snapshots for undo.
 class Reference
@@ -504,32 +495,22 @@ TEST(TextModelUndo, BackspacesCoalesceAndRestoreTheSelection)
     EXPECT_EQ(model.text(), "def");
 }
 
-// The line index shifts lazily; edits far apart in a text of many lines must still agree with a
-// fresh count.
-TEST(TextModelLines, EditsFarApartInManyLines)
+// An edit that joins a typing run and then fails leaves the run as it was: undo takes back what
+// was typed before it, and typing goes on joining it.
+TEST(TextModelUndo, AFailedEditInARunLeavesTheRunAsItWas)
 {
-    std::string text;
-    for (int i = 0; i < 2000; ++i)
-        text += "line\r\n";
-    TextModel model;
-    model.setText(text);
-    std::mt19937 rng(7);
-    for (int i = 0; i < 300; ++i) {
-        const Pos p = static_cast<Pos>(rng() % static_cast<unsigned>(model.size() + 1));
-        model.setCaret(p);
-        const Pos at = model.caret();
-        model.insert(i % 3 == 0 ? "\r\n" : "z", Kind::Other);
-        text.insert(static_cast<std::size_t>(at), i % 3 == 0 ? "\r\n" : "z");
-        if (i % 5 == 0)
-            model.deleteBackward(), text.erase(static_cast<std::size_t>(model.caret()), i % 3 == 0 ? 2 : 1);
-    }
-    ASSERT_EQ(model.text(), text);
-    const std::vector<Pos> starts = lineStartsOf(text);
-    ASSERT_EQ(model.lineCount(), starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i)
-        ASSERT_EQ(model.lineStart(i), starts[i]) << i;
-    for (std::size_t i = 0; i < starts.size(); i += 97)
-        EXPECT_EQ(model.lineOf(starts[i]), i);
+    TextModel small(8);
+    small.setText("abcd");
+    small.setCaret(2);
+    small.insert("x", Kind::Typing);
+    EXPECT_THROW(small.insert("123456", Kind::Typing), Exception);
+    small.insert("y", Kind::Typing);
+    EXPECT_EQ(small.text(), "abxycd");
+    EXPECT_EQ(small.lastChangeRemoved(), "");
+    EXPECT_TRUE(small.undo());
+    EXPECT_EQ(small.text(), "abcd");
+    EXPECT_EQ(small.lastChangeRemoved(), "xy");
+    EXPECT_FALSE(small.canUndo());
 }
 
 } // namespace

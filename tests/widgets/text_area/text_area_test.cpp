@@ -8,7 +8,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -104,8 +103,8 @@ TEST_F(Replacement, EqualTextChangesNothingAndSignalsNothing)
     QSignalSpy changed(area, &TextArea::textChanged);
     area->setText(area->text());
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(area->model().anchor(), 5000);
-    EXPECT_EQ(area->model().caret(), 5100);
+    EXPECT_EQ(area->anchor(), 5000);
+    EXPECT_EQ(area->caret(), 5100);
     EXPECT_EQ(area->verticalScrollBar()->value(), 50);
     EXPECT_EQ(area->horizontalScrollBar()->value(), 100);
 }
@@ -116,8 +115,8 @@ TEST_F(Replacement, NewTextResetsCaretAndViewAndSignalsOnce)
     area->setText(std::string_view("new\0rest", 8));
     EXPECT_EQ(area->text(), std::string("new\0rest", 8));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(area->model().caret(), 0);
-    EXPECT_FALSE(area->model().hasSelection());
+    EXPECT_EQ(area->caret(), 0);
+    EXPECT_FALSE(area->hasSelection());
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
 }
@@ -134,18 +133,6 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_GT(content, 5000);
     EXPECT_GE(caret.left(), 0);
     EXPECT_LE(caret.right(), area.viewport()->width());
-}
-
-// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
-// area gives the same text, and a click on a character must land on it.
-// Waits, processing events, until `done` holds or a few seconds have passed; gives `done()`.
-template<typename Condition>
-bool waitFor(Condition done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
@@ -200,13 +187,15 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
     area.replaceSelection("\r\n\r\n");
     EXPECT_GE(content(), width) << "after an edit while measuring";
 
-    EXPECT_TRUE(waitFor([&] { return content() < width + 50; })) << content() << " for a line of " << width;
+    EXPECT_TRUE(WaitUntil([&] { return content() < width + 50; })) << content() << " for a line of " << width;
     EXPECT_GE(content(), width) << "once measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
+// area gives the same text, and a click on a character must land on it.
 TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
 {
     // Past the size up to which every edit measures the whole text afresh.
@@ -329,7 +318,7 @@ TEST_P(Keys, EditAsExpected)
     for (const auto &[key, mods] : row.keys)
         QTest::keyClick(area, key, mods);
     EXPECT_EQ(area->text(), row.expected);
-    EXPECT_EQ(area->model().caret(), row.expectedCaret);
+    EXPECT_EQ(area->caret(), row.expectedCaret);
     EXPECT_TRUE(area->hasFocus());
 }
 
@@ -344,7 +333,7 @@ TEST_F(ShownArea, TabLeavesTheAreaAndTypesNothing)
     EXPECT_TRUE(other->hasFocus());
     QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(area->hasFocus());
-    EXPECT_FALSE(area->model().hasSelection()); // entering by keyboard selects nothing
+    EXPECT_FALSE(area->hasSelection()); // entering by keyboard selects nothing
 }
 
 TEST_F(ShownArea, TheAreaKeepsEnterEscAndArrows)
@@ -376,7 +365,7 @@ TEST_F(ShownArea, ReadOnlyAreaMovesAndSelectsButDoesNotChange)
     QTest::keyClick(area, Qt::Key_Return);
     QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(area->text(), "abc");
-    EXPECT_EQ(area->model().selectedText(), "a");
+    EXPECT_EQ(area->selectedText(), "a");
 }
 
 // ---- input method ----
@@ -462,7 +451,7 @@ TEST_P(ZeroBytes, AreHeldCopiedAndUndone)
     EXPECT_EQ(second.text(), text);
 
     // Backspace takes a 0 byte away like any other character.
-    second.setSelection(second.model().size(), second.model().size());
+    second.setSelection(second.size(), second.size());
     QTest::keyClick(&second, Qt::Key_Backspace);
     EXPECT_EQ(second.text(), text.substr(0, text.size() - 1));
 }
@@ -500,18 +489,18 @@ TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
     const QPoint inBeta = area->characterRect(7).center();
     const QPoint inGamma = area->characterRect(14).center();
     QTest::mouseClick(vp, Qt::LeftButton, {}, inBeta);
-    EXPECT_EQ(area->model().caret(), 7);
+    EXPECT_EQ(area->caret(), 7);
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, inGamma);
-    EXPECT_EQ(area->model().selectionStart(), 7);
-    EXPECT_EQ(area->model().selectionEnd(), 14);
+    EXPECT_EQ(area->selectionStart(), 7);
+    EXPECT_EQ(area->selectionEnd(), 14);
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
-    EXPECT_EQ(area->model().selectedText(), "beta");
+    EXPECT_EQ(area->selectedText(), "beta");
     // Dragging on from a double click takes whole words.
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
     QMouseEvent move(QEvent::MouseMove, inGamma, vp->mapToGlobal(inGamma), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, inGamma);
-    EXPECT_EQ(area->model().selectedText(), "beta\r\ngamma");
+    EXPECT_EQ(area->selectedText(), "beta\r\ngamma");
 }
 
 TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
@@ -528,8 +517,8 @@ TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
     const int first = area->verticalScrollBar()->value();
     EXPECT_EVENTUALLY(area->verticalScrollBar()->value() > first + 2);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
-    EXPECT_EQ(area->model().selectionStart(), 0);
-    EXPECT_GT(area->model().selectionEnd(), 6 * (first + 2));
+    EXPECT_EQ(area->selectionStart(), 0);
+    EXPECT_GT(area->selectionEnd(), 6 * (first + 2));
 }
 
 TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
@@ -665,8 +654,15 @@ protected:
 
 TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
 {
-    if (!QAccessible::isActive())
-        GTEST_SKIP() << "no accessibility bridge can be activated on this platform";
+    // The area reports only while a bridge to a screen reader's bus is on. The ctest entry that runs
+    // this test on the accessibility bus (e2e.a11y_text_area_events) asks for one: there the bridge
+    // must come on, once the bus has answered. Elsewhere there may be none to come.
+    if (qEnvironmentVariableIntValue("VELUMO_REQUIRE_A11Y") == 1)
+        ASSERT_TRUE(WaitUntil([] { return QAccessible::isActive(); }, std::chrono::seconds(15)))
+            << "the accessibility bridge did not come on (QT_QPA_PLATFORM="
+            << qgetenv("QT_QPA_PLATFORM").constData() << ")";
+    else if (!QAccessible::isActive())
+        GTEST_SKIP() << "no accessibility bridge on this platform; e2e.a11y_text_area_events runs this test";
     area->setText("ab\r\ncd");
     area->setSelection(4, 4);
     QTest::keyClick(area, Qt::Key_Backspace);
@@ -703,7 +699,7 @@ TEST_F(ShownArea, SelectionIsHiddenWhileTheAreaHasNoFocus)
     const QImage unfocused = render(*area, 1.0);
     EXPECT_NE(focused, plain);
     EXPECT_EQ(unfocused, plain);
-    EXPECT_EQ(area->model().selectedText(), "some selecte"); // hidden, not dropped
+    EXPECT_EQ(area->selectedText(), "some selecte"); // hidden, not dropped
 }
 
 struct WheelRow

@@ -1,0 +1,57 @@
+#include "platform/window_manager.h"
+
+#include <string>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RefusedStateRow
+{
+    const char *name;
+    Qt::WindowState state;
+};
+
+void PrintTo(const RefusedStateRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const RefusedStateRow kRefusedStates[] = {
+    {"Maximised", Qt::WindowMaximized},
+    {"FullScreen", Qt::WindowFullScreen},
+};
+
+class RefusedState : public testing::TestWithParam<RefusedStateRow>
+{
+};
+
+TEST_P(RefusedState, IsLeftAtOnceForTheGeometryBefore)
+{
+    QWidget window;
+    new NormalStateKeeper(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setGeometry(QRect(window.geometry().topLeft() + QPoint(7, 5), QSize(500, 300)));
+    QCoreApplication::processEvents();
+    const QRect before = window.geometry();
+
+    // As a window manager that ignores the missing maximise box puts it.
+    window.setWindowState(GetParam().state);
+    ASSERT_TRUE(window.windowState() & GetParam().state);
+    for (int i = 0; i < 50 && (window.windowState() & GetParam().state); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(window.windowState() & GetParam().state);
+    EXPECT_EQ(window.geometry(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedState, testing::ValuesIn(kRefusedStates),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
