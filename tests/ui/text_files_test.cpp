@@ -41,7 +41,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 std::string readBytes(const QString &path)
 {

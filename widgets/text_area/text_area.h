@@ -139,7 +139,7 @@ private:
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
     int visibleLines() const;
-    int fullyVisibleLines() const override;
+    int fullyVisibleLines() const final; // final: the constructor calls it
     void updateScrollBars();
     std::string accessibleTextBefore(std::string_view newText) const;
     void replaced(const std::string &before); // after the model took a new whole text

@@ -17,7 +17,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // What a read gave: its bytes, or how it failed.
 struct Outcome

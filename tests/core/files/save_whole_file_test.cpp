@@ -20,7 +20,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // "" when the save succeeds, else an account of its failure: step, reason, name.
 std::string describe(const FileError &failure)
