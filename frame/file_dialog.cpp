@@ -107,8 +107,7 @@ bool FileDialog::Execute(QWidget *parent)
         // Horizontally centred on the monitor of the active window, the top edge at a third of
         // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());
-        const QRect monitor = ScreenForNewBox()->geometry();
-        PlaceFrame(dialog, [monitor](QSize outer) {
+        PlaceFrame(dialog, *ScreenForNewBox(), [](const QRect &monitor, QSize outer) {
             return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
                           monitor.top() + (monitor.height() - outer.height()) / 3);
         });
