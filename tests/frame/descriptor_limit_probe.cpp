@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     rlimit limit = {};
     if (held < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 3;
-    limit.rlim_cur = static_cast<rlim_t>(held + std::atoi(argv[1]));
+    limit.rlim_cur = static_cast<rlim_t>(held) + static_cast<rlim_t>(std::atoi(argv[1]));
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 3;
 
