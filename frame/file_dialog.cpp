@@ -1,8 +1,11 @@
 #include "frame/file_dialog.h"
 
+#include "core/exception.h"
 #include "frame/placement.h"
+#include "platform/descriptors.h"
 #include "platform/window_manager.h"
 
+#include <cstring>
 #include <utility>
 
 #include <QApplication>
@@ -39,6 +42,13 @@ private:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
     }
 };
+
+// What Qt's dialog and the action after it need of file descriptors. At its first showing the
+// dialog takes four more than the idle program holds (the wakeup descriptors of its file system
+// thread's event loop, the file system watcher's), two of them for good; short of them GLib ends
+// the process ("Creating pipes for GWakeup: Too many open files") or the dialog hangs. Twice that
+// leaves room for the file the action then opens.
+constexpr int kDialogDescriptors = 8;
 
 FileDialog::Answer &testAnswer()
 {
@@ -81,6 +91,9 @@ QString FileDialog::qtDefaultSuffix() const
 
 bool FileDialog::Execute(QWidget *parent)
 {
+    // A process at its limit of open files gets the system's own words for it, and goes on.
+    if (const auto shortage = DescriptorShortage(kDialogDescriptors))
+        throw Exception(std::strerror(*shortage));
     std::optional<QString> chosen;
     if (testAnswer()) {
         chosen = testAnswer()(*this);
@@ -107,8 +120,7 @@ bool FileDialog::Execute(QWidget *parent)
         // Horizontally centred on the monitor of the active window, the top edge at a third of
         // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());
-        const QRect monitor = ScreenForNewBox()->geometry();
-        PlaceFrame(dialog, [monitor](QSize outer) {
+        PlaceFrame(dialog, *ScreenForNewBox(), [](const QRect &monitor, QSize outer) {
             return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
                           monitor.top() + (monitor.height() - outer.height()) / 3);
         });

@@ -251,7 +251,7 @@ void TfrmVelumo::scrollIntoView(const QWidget &control)
 void TfrmVelumo::showAtStart()
 {
     const QSize outer = ScaledRect(QRect(QPoint(0, 0), m_designOuterSize), m_scale).size();
-    move(CentredTopLeft(QGuiApplication::primaryScreen()->geometry(), outer));
+    CentreFrameOn(*this, QGuiApplication::primaryScreen(), Overhang::Refused, outer);
     show();
     activateWindow();
     MemDescriptografar->setFocus(Qt::ActiveWindowFocusReason);
