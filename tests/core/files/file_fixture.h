@@ -3,6 +3,7 @@
 #include "core/files/save_whole_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -125,4 +126,15 @@ inline ByteProducer piecesOf(std::vector<std::string> pieces)
 inline ByteProducer bytesOf(std::string bytes)
 {
     return piecesOf({std::move(bytes)});
+}
+
+// The number of bytes a producer hands, as a save is told it.
+inline std::uint64_t sizeOf(const ByteProducer &content)
+{
+    std::uint64_t size = 0;
+    content([&](std::string_view bytes) {
+        size += bytes.size();
+        return true;
+    });
+    return size;
 }

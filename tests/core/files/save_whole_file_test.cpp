@@ -36,7 +36,7 @@ std::string describe(const FileError &failure)
 std::string save(const std::string &path, const ByteProducer &content)
 {
     try {
-        WriteWholeFile(path, content);
+        WriteWholeFile(path, sizeOf(content), content);
     } catch (const FileError &failure) {
         return describe(failure);
     }
@@ -160,9 +160,9 @@ const ShortWriteRow kShortWriteRows[] = {
     {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
     {"ExistingFileKeepsItsContent", std::string("previous content\r\n"), false,
      std::string("previous content\r\n")},
-    // Written in place: the old content is gone, the part written before the failure stays.
-    {"HardLinkedFileHoldsWhatWasWrittenBeforeTheFailure", std::string("previous content\r\n"), true,
-     std::string(kSizeLimit, 'x')},
+    // Written in place: the old content is put back from the copy kept beside it.
+    {"HardLinkedFileGetsItsContentBack", std::string("previous content\r\n"), true,
+     std::string("previous content\r\n")},
 };
 
 class ShortWrite : public FileTest, public testing::WithParamInterface<ShortWriteRow>
@@ -211,7 +211,7 @@ struct StopRow
 const StopRow kStopRows[] = {
     {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
     {"ExistingFileKeepsItsContent", std::string("previous"), false, std::string("previous")},
-    {"HardLinkedFileHoldsWhatCameBeforeTheStop", std::string("previous"), true, std::string("written ")},
+    {"HardLinkedFileGetsItsContentBack", std::string("previous"), true, std::string("previous")},
 };
 
 class ProducerStop : public FileTest, public testing::WithParamInterface<StopRow>
@@ -248,7 +248,7 @@ TEST_P(ProducerStop, IsAWriteFailure)
 
 TEST_P(ProducerStop, ExceptionPassesThrough)
 {
-    EXPECT_THROW(WriteWholeFile(path("out"),
+    EXPECT_THROW(WriteWholeFile(path("out"), 8,
                                 [](const ByteSink &sink) -> bool {
                                     sink("written ");
                                     throw std::bad_alloc();
