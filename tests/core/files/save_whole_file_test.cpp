@@ -22,27 +22,6 @@ namespace {
 
 using test_rows::PrintTo;
 
-// "" when the save succeeds, else an account of its failure: step, reason, name.
-std::string describe(const FileError &failure)
-{
-    const char *step = failure.step() == FileError::Step::Open ? "open"
-        : failure.step() == FileError::Step::Create            ? "create"
-                                                               : "write";
-    return std::string(step) + " "
-        + (failure.isNotRegularFile() ? "not regular" : std::to_string(failure.errorNumber())) + " "
-        + failure.path();
-}
-
-std::string save(const std::string &path, const ByteProducer &content)
-{
-    try {
-        WriteWholeFile(path, sizeOf(content), content);
-    } catch (const FileError &failure) {
-        return describe(failure);
-    }
-    return {};
-}
-
 // ---- what a save writes ----
 
 struct PiecesRow
