@@ -42,7 +42,8 @@ bool listsFolder(const QFileDialog &dialog, const QString &folder, const QString
         const QModelIndex entry = model->index(QDir(folder).filePath(until));
         return entry.isValid() && entry.parent() == root && typed(entry);
     }
-    const qsizetype expected = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    const qsizetype expected =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
     if (model->rowCount(root) != expected)
         return false;
     for (int row = 0; row < expected; ++row) {

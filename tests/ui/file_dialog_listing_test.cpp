@@ -50,7 +50,8 @@ const ListingRow kListingRows[] = {
      },
      nullptr, false},
     // As root the kernel's log opens, and its read waits for the next message.
-    {"ProcWithTheKernelLogAsRoot", [](const QTemporaryDir &) { return QStringLiteral("/proc"); }, "kmsg", true},
+    {"ProcWithTheKernelLogAsRoot", [](const QTemporaryDir &) { return QStringLiteral("/proc"); }, "kmsg",
+     true},
 };
 
 // The kernel's log reads at once while it holds messages no one read: those are taken first, so
@@ -61,8 +62,7 @@ void drainKernelLog()
     if (fd < 0)
         return;
     char piece[8192];
-    while (::read(fd, piece, sizeof piece) > 0) {
-    }
+    while (::read(fd, piece, sizeof piece) > 0) {}
     ::close(fd);
 }
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
-#include <map>
 #include <sys/acl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -198,7 +198,8 @@ inline std::map<std::string, std::string> attributesOf(const std::string &path)
     std::map<std::string, std::string> found;
     std::string names(65536, '\0');
     const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
-    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length); at = names.find('\0', at) + 1) {
+    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length);
+         at = names.find('\0', at) + 1) {
         const std::string name = names.c_str() + at;
         if (name.starts_with("system.posix_acl"))
             continue;
@@ -222,7 +223,8 @@ public:
         : m_on(on)
     {
         ::mkdir(on.c_str(), 0755);
-        if (::mount(source.c_str(), on.c_str(), type, flags, options.empty() ? nullptr : options.c_str()) == 0)
+        if (::mount(source.c_str(), on.c_str(), type, flags, options.empty() ? nullptr : options.c_str())
+            == 0)
             m_mounted = true;
         else
             why = std::string("mount: ") + std::strerror(errno);
@@ -253,7 +255,8 @@ public:
         : m_on(on)
     {
         ::mkdir(on.c_str(), 0755);
-        const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
+        const std::string make =
+            "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
         const std::string mount = "mount -o loop '" + image + "' '" + on + "' >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0)
             why = "mkfs.ext4 cannot make an image";

@@ -62,7 +62,8 @@ TEST_P(SaveCarries, ExactlyWhatTheFileHad)
         const std::string attribute = row.attribute;
         const std::size_t equals = attribute.find('=');
         const std::string value = attribute.substr(equals + 1);
-        ASSERT_EQ(::setxattr(target.c_str(), attribute.substr(0, equals).c_str(), value.data(), value.size(), 0), 0)
+        ASSERT_EQ(
+            ::setxattr(target.c_str(), attribute.substr(0, equals).c_str(), value.data(), value.size(), 0), 0)
             << std::strerror(errno);
     }
     const struct stat before = statOf(target);
@@ -150,12 +151,13 @@ TEST_F(OwnFileSystem, TooLittleRoomInPlaceKeepsTheOldContentWhole)
     const ScopedMount small("velumo-test", path("small"), "tmpfs", 0, "size=1m");
     ASSERT_TRUE(small.isValid()) << small.why;
     const std::string target = path("small/linked.vlm");
-    const std::string old(300 * 1024, 'o');
+    const std::string old(600 * 1024, 'o');
     writeBytes(target, old);
     ASSERT_EQ(::link(target.c_str(), path("small/second").c_str()), 0);
     const std::vector<std::string> before = entriesOf(path("small"));
 
-    EXPECT_EQ(save(target, bytesOf(std::string(1100 * 1024, 'n'))), "write " + std::to_string(ENOSPC) + " " + target);
+    EXPECT_EQ(save(target, bytesOf(std::string(1100 * 1024, 'n'))),
+              "write " + std::to_string(ENOSPC) + " " + target);
 
     EXPECT_EQ(readBytes(target) == old, true) << "the old content stays whole";
     EXPECT_EQ(entriesOf(path("small")), before);
@@ -169,12 +171,14 @@ TEST_F(OwnFileSystem, NoFreeInodeWritesInPlace)
     writeBytes(target, "old");
     // The file system's folder and the file take two inodes: the rest are filled.
     for (int made = 0; made < 4; ++made) {
-        const int fd = ::open(path("small/filler" + std::to_string(made)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(path("small/filler" + std::to_string(made)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             break;
         ::close(fd);
     }
-    ASSERT_LT(::open(path("small/one-more").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), 0) << "no inode is left";
+    ASSERT_LT(::open(path("small/one-more").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), 0)
+        << "no inode is left";
     const ino_t inode = statOf(target).st_ino;
     const std::vector<std::string> before = entriesOf(path("small"));
 
@@ -326,7 +330,8 @@ TEST_P(KilledSave, LeavesWhatTheRowSays)
     }
     const std::vector<std::string> expected = {".cipher.vlm.velumo-old-content", "cipher.vlm", "second"};
     ASSERT_EQ(after, expected);
-    EXPECT_EQ(readBytes(path(".cipher.vlm.velumo-old-content")) == old, true) << "the old text is in the copy";
+    EXPECT_EQ(readBytes(path(".cipher.vlm.velumo-old-content")) == old, true)
+        << "the old text is in the copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledSave, testing::ValuesIn(kKillRows), RowName());
