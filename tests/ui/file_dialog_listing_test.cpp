@@ -40,7 +40,7 @@ const ListingRow kListingRows[] = {
     // Files whose names settle no type: only their content would.
     {"FilesOfEveryKindAreNotOpened",
      [](const QTemporaryDir &scratch) {
-         const QString folder = scratch.filePath(QStringLiteral("listed"));
+         QString folder = scratch.filePath(QStringLiteral("listed"));
          QDir().mkpath(folder + QStringLiteral("/inner"));
          writeFile(folder + QStringLiteral("/notes"), "plain words\n");
          writeFile(folder + QStringLiteral("/picture"), "\x89PNG\r\n\x1a\n");
