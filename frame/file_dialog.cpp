@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -49,6 +51,31 @@ private:
 // the process ("Creating pipes for GWakeup: Too many open files") or the dialog hangs. Twice that
 // leaves room for the file the action then opens.
 constexpr int kDialogDescriptors = 8;
+
+// Type names for the files a dialog lists, decided from each name and what stat told the dialog,
+// never from a file's content. Qt's own provider asks the MIME database, which reads a file whose
+// name does not settle its type, on the thread that lists it; a file whose read blocks (as root,
+// /proc/kmsg; a hung network or FUSE file) would then freeze the program for good. The icons are
+// Qt's own, which come from the kind of entry alone; no folder's own icon file is read either.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    // As Qt names the kinds, with a regular file's type taken from its name alone.
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isFile()) {
+            // Only the last part of the name, so that not even the file is looked at.
+            const QMimeType type = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+            return type.comment().isEmpty() ? type.name() : type.comment();
+        }
+        return QFileIconProvider::type(info);
+    }
+
+private:
+    QMimeDatabase m_types;
+};
 
 FileDialog::Answer &testAnswer()
 {
@@ -101,7 +128,10 @@ bool FileDialog::Execute(QWidget *parent)
         // Qt's own dialog rather than the desktop's, so that placement, the filter list and the
         // "no overwrite question" setting behave the same everywhere.
         const NoUserSettings settings;
+        // Declared before the dialog, which uses it until it is destroyed.
+        NameOnlyIconProvider icons;
         QFileDialog dialog(parent);
+        dialog.setIconProvider(&icons);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);

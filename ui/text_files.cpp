@@ -18,10 +18,9 @@
 namespace {
 
 // The system's bytes of a name, as the file calls take it.
-std::string nativeName(const QString &path)
+std::string nativeName(const QByteArray &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    return std::string(name.constData(), static_cast<std::size_t>(name.size()));
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
 }
 
 // The system's text for an error number, without trailing blanks, line breaks and full stops.
@@ -35,7 +34,8 @@ std::string SystemErrorText(int errorNumber)
     return text;
 }
 
-// Paths are shown as Windows-1252 text; a character the code page cannot hold becomes "?".
+// Paths are shown as Windows-1252 text; a character the code page cannot hold becomes "?", and so
+// do the bytes of a name that are no UTF-8.
 std::string shownPath(const QString &path)
 {
     return FromQString(QFileInfo(path).absoluteFilePath());
@@ -68,7 +68,13 @@ auto withUserMessages(const QString &path, Work work)
 
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 {
-    TextStorage bytes = withUserMessages(path, [&] { return ReadWholeFile(nativeName(path)); });
+    LoadTextFile(area, QFile::encodeName(path), lineBreaks);
+}
+
+void LoadTextFile(TextArea &area, const QByteArray &nativePath, LineBreaks lineBreaks)
+{
+    const QString path = QFile::decodeName(nativePath);
+    TextStorage bytes = withUserMessages(path, [&] { return ReadWholeFile(nativeName(nativePath)); });
     // Most text files already break their lines with CR LF: then the bytes read are the text.
     if (lineBreaks == LineBreaks::Keep || HasOnlyCrLfBreaks(bytes.view())) {
         area.takeText(std::move(bytes));
@@ -84,8 +90,14 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 
 void SaveTextFile(const TextArea &area, const QString &path)
 {
+    SaveTextFile(area, QFile::encodeName(path));
+}
+
+void SaveTextFile(const TextArea &area, const QByteArray &nativePath)
+{
     // The area hands its bytes as they lie around its editing gap, and the file takes them so.
-    withUserMessages(path, [&] {
-        WriteWholeFile(nativeName(path), [&area](const ByteSink &sink) { return area.writeTo(sink); });
+    withUserMessages(QFile::decodeName(nativePath), [&] {
+        WriteWholeFile(nativeName(nativePath), static_cast<std::uint64_t>(area.size()),
+                       [&area](const ByteSink &sink) { return area.writeTo(sink); });
     });
 }

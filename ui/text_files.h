@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TextArea;
@@ -18,9 +19,14 @@ class TextArea;
 // cipher text is shifted bytes, whose CR and LF bytes are no line breaks and stay as they are.
 enum class LineBreaks { Normalise, Keep };
 
-// Reads the whole file and puts it into the area (an equal text leaves the area untouched).
+// Reads the whole file and puts it into the area (an equal text leaves the area untouched). The
+// name is a text (as a file dialog gives it) or the system's bytes (as a dropped file's URL holds
+// them, UTF-8 or not); the file is opened by exactly those bytes.
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks = LineBreaks::Normalise);
+void LoadTextFile(TextArea &area, const QByteArray &nativePath,
+                  LineBreaks lineBreaks = LineBreaks::Normalise);
 
 // Writes the area's bytes exactly into the file the name leads to, keeping the file's names, mode,
-// owner and group (see WriteWholeFile in core/files/save_whole_file.h).
+// owner, group, ACL and extended attributes (see WriteWholeFile in core/files/save_whole_file.h).
 void SaveTextFile(const TextArea &area, const QString &path);
+void SaveTextFile(const TextArea &area, const QByteArray &nativePath);

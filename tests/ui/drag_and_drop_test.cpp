@@ -5,10 +5,12 @@
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -98,6 +100,35 @@ TEST_P(Dropping, AFileLoadsAsTheOpenButtonLoadsItAndShowsTheSidesIndicator)
         press(GetParam().openButton);
     }
     EXPECT_EQ(area()->text(), dropped);
+}
+
+// A name that is no UTF-8 reaches the program as the bytes its URL holds percent-encoded, and the
+// file opens by those bytes; a message shows each such byte as "?".
+TEST_P(Dropping, AFileWhoseNameIsNoUtf8OpensByItsBytes)
+{
+    const QByteArray name = QFile::encodeName(folder.path()) + "/inv-\xff\xfe.txt";
+    const QByteArray missing = QFile::encodeName(folder.path()) + "/gone-\xff.txt";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "dropped", 7), 7);
+    ::close(fd);
+    const auto uriList = [](const QByteArray &path) {
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("text/uri-list"), "file://" + path.toPercentEncoding("/") + "\r\n");
+        return mime;
+    };
+    area()->setText("old");
+
+    ASSERT_TRUE(drop(uriList(name)));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(area()->text(), "dropped");
+
+    ASSERT_TRUE(drop(uriList(missing)));
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures.front(),
+              "Cannot open file \"" + folder.path().toStdString()
+                  + "/gone-?.txt\". No such file or directory.");
+    ::unlink(name.constData()); // Qt's own removal of the folder cannot name it
 }
 
 TEST_P(Dropping, AFileThatCannotBeOpenedGoesToTheErrorBoxAndShowsNoIndicator)

@@ -304,9 +304,9 @@ void TextArea::moveCaret(Pos pos, bool extend)
         updatePrimarySelection();
 }
 
-void TextArea::dropFile(const QString &path)
+void TextArea::dropFile(const QByteArray &nativePath)
 {
-    emit fileDropped(path);
+    emit fileDropped(nativePath);
 }
 
 void TextArea::moveVertically(int lines, bool extend)

@@ -103,8 +103,9 @@ public:
 
 signals:
     void textChanged(); // once per change of content
-    // One local file was dropped onto the area; the area itself leaves its text alone.
-    void fileDropped(const QString &path);
+    // One local file was dropped onto the area; the area itself leaves its text alone. The name is
+    // the system's bytes, as the drop's URL holds them: UTF-8 or not.
+    void fileDropped(const QByteArray &nativePath);
 
 protected:
     bool event(QEvent *event) override;
@@ -150,7 +151,7 @@ private:
     void restartBlink();
     void moveCaret(Pos pos, bool extend) override;
     void moveVertically(int lines, bool extend) override;
-    void dropFile(const QString &path) override;
+    void dropFile(const QByteArray &nativePath) override;
     // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
     // screen reader reads the text, caret and selection and can change the text. Offsets are byte
     // positions: every byte is one character.

@@ -13,15 +13,27 @@ namespace {
 
 enum class DropKind { Refused, File, Text };
 
-DropKind dropKindOf(const QDropEvent &event, bool readOnly, QString *file = nullptr)
+// The system's bytes of a local file's name, as its URL holds them percent-encoded: a name that is
+// no UTF-8 keeps its bytes, which QUrl::toLocalFile would turn into replacement characters.
+QByteArray nativeNameOf(const QUrl &url)
+{
+    QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // A file on a shared folder of another host, as toLocalFile names it.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        name.prepend("//" + host.toUtf8());
+    return name;
+}
+
+DropKind dropKindOf(const QDropEvent &event, bool readOnly, QByteArray *file = nullptr)
 {
     const QMimeData *mime = event.mimeData();
     if (readOnly || !mime || !(event.possibleActions() & Qt::CopyAction))
         return DropKind::Refused;
-    QStringList files;
+    QByteArrayList files;
     for (const QUrl &url : mime->urls()) {
         if (url.isLocalFile())
-            files << url.toLocalFile();
+            files << nativeNameOf(url);
     }
     if (files.size() == 1) {
         if (file)
@@ -49,7 +61,7 @@ void TextAreaDrops::dragMove(QDragMoveEvent &event) const
 
 void TextAreaDrops::drop(QDropEvent &event) const
 {
-    QString file;
+    QByteArray file;
     const DropKind kind = dropKindOf(event, m_area.isReadOnly(), &file);
     if (kind == DropKind::Refused) {
         event.ignore();

@@ -62,8 +62,9 @@ public:
     // The input method's commit: the bytes [caret + start, caret + start + length) replaced by
     // `bytes` as typing is, when there is anything to replace or insert.
     virtual void commitInput(qint64 start, qint64 length, std::string_view bytes) = 0;
-    // One local file was dropped: the area hands it on (TextArea::fileDropped).
-    virtual void dropFile(const QString &path) = 0;
+    // One local file was dropped: the area hands its name, the system's bytes, on
+    // (TextArea::fileDropped).
+    virtual void dropFile(const QByteArray &nativePath) = 0;
 
 protected:
     TextAreaEditor() = default;

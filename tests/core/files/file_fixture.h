@@ -1,14 +1,23 @@
 #pragma once
 
+#include "core/files/file_error.h"
 #include "core/files/save_whole_file.h"
 
+#include <acl/libacl.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <sys/acl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -126,3 +135,148 @@ inline ByteProducer bytesOf(std::string bytes)
 {
     return piecesOf({std::move(bytes)});
 }
+
+// The number of bytes a producer hands, as a save is told it.
+inline std::uint64_t sizeOf(const ByteProducer &content)
+{
+    std::uint64_t size = 0;
+    content([&](std::string_view bytes) {
+        size += bytes.size();
+        return true;
+    });
+    return size;
+}
+
+// A save's outcome: "" when the save succeeds, else an account of its failure: step, reason, name.
+inline std::string describe(const FileError &failure)
+{
+    const char *step = failure.step() == FileError::Step::Open ? "open"
+        : failure.step() == FileError::Step::Create            ? "create"
+                                                               : "write";
+    return std::string(step) + " "
+        + (failure.isNotRegularFile() ? "not regular" : std::to_string(failure.errorNumber())) + " "
+        + failure.path();
+}
+
+inline std::string save(const std::string &path, const ByteProducer &content)
+{
+    try {
+        WriteWholeFile(path, sizeOf(content), content);
+    } catch (const FileError &failure) {
+        return describe(failure);
+    }
+    return {};
+}
+
+// ---- what a file carries besides its bytes ----
+
+// The file's access control list as text ("user::rw-,user:nobody:rw-,..."); a file without one
+// shows the entries its mode gives.
+inline std::string aclOf(const std::string &path)
+{
+    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return "<none>";
+    char *text = ::acl_to_any_text(acl, nullptr, ',', 0);
+    std::string shown = text ? text : "<none>";
+    ::acl_free(text);
+    ::acl_free(acl);
+    return shown;
+}
+
+inline bool setAcl(const std::string &path, const char *text)
+{
+    acl_t acl = ::acl_from_text(text);
+    const bool set = acl && ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    ::acl_free(acl);
+    return set;
+}
+
+// The file's extended attributes, names and values, but for the ACL's own.
+inline std::map<std::string, std::string> attributesOf(const std::string &path)
+{
+    std::map<std::string, std::string> found;
+    std::string names(65536, '\0');
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length);
+         at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        if (name.starts_with("system.posix_acl"))
+            continue;
+        std::string value(65536, '\0');
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        found[name] = value;
+    }
+    return found;
+}
+
+// ---- file systems of their own ----
+
+// A file system mounted on a new folder for as long as it lives; invalid where this process may
+// not mount (it is no root). `why` says what failed.
+class ScopedMount
+{
+public:
+    ScopedMount(const std::string &source, const std::string &on, const char *type, unsigned long flags,
+                const std::string &options = {})
+        : m_on(on)
+    {
+        ::mkdir(on.c_str(), 0755);
+        if (::mount(source.c_str(), on.c_str(), type, flags, options.empty() ? nullptr : options.c_str())
+            == 0)
+            m_mounted = true;
+        else
+            why = std::string("mount: ") + std::strerror(errno);
+    }
+    ScopedMount(const ScopedMount &) = delete;
+    ScopedMount &operator=(const ScopedMount &) = delete;
+    ~ScopedMount()
+    {
+        if (m_mounted)
+            ::umount2(m_on.c_str(), MNT_DETACH);
+    }
+    bool isValid() const { return m_mounted; }
+
+    std::string why;
+
+private:
+    std::string m_on;
+    bool m_mounted = false;
+};
+
+// A small ext4 file system in an image file, mounted through a loop device on `on`: for what the
+// test's own folder may not support (immutable files on an overlay). Invalid, with `why`, where
+// there is no loop device or no mkfs.ext4.
+class Ext4Image
+{
+public:
+    Ext4Image(const std::string &image, const std::string &on)
+        : m_on(on)
+    {
+        ::mkdir(on.c_str(), 0755);
+        const std::string make =
+            "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
+        const std::string mount = "mount -o loop '" + image + "' '" + on + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            why = "mkfs.ext4 cannot make an image";
+        else if (std::system(mount.c_str()) != 0)
+            why = "no loop device to mount an ext4 image";
+        else
+            m_mounted = true;
+    }
+    Ext4Image(const Ext4Image &) = delete;
+    Ext4Image &operator=(const Ext4Image &) = delete;
+    ~Ext4Image()
+    {
+        if (m_mounted)
+            ::umount2(m_on.c_str(), MNT_DETACH);
+    }
+    bool isValid() const { return m_mounted; }
+
+    std::string why;
+
+private:
+    std::string m_on;
+    bool m_mounted = false;
+};

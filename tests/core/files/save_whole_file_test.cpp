@@ -22,27 +22,6 @@ namespace {
 
 using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
-// "" when the save succeeds, else an account of its failure: step, reason, name.
-std::string describe(const FileError &failure)
-{
-    const char *step = failure.step() == FileError::Step::Open ? "open"
-        : failure.step() == FileError::Step::Create            ? "create"
-                                                               : "write";
-    return std::string(step) + " "
-        + (failure.isNotRegularFile() ? "not regular" : std::to_string(failure.errorNumber())) + " "
-        + failure.path();
-}
-
-std::string save(const std::string &path, const ByteProducer &content)
-{
-    try {
-        WriteWholeFile(path, content);
-    } catch (const FileError &failure) {
-        return describe(failure);
-    }
-    return {};
-}
-
 // ---- what a save writes ----
 
 struct PiecesRow
@@ -160,9 +139,9 @@ const ShortWriteRow kShortWriteRows[] = {
     {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
     {"ExistingFileKeepsItsContent", std::string("previous content\r\n"), false,
      std::string("previous content\r\n")},
-    // Written in place: the old content is gone, the part written before the failure stays.
-    {"HardLinkedFileHoldsWhatWasWrittenBeforeTheFailure", std::string("previous content\r\n"), true,
-     std::string(kSizeLimit, 'x')},
+    // Written in place: the old content is put back from the copy kept beside it.
+    {"HardLinkedFileGetsItsContentBack", std::string("previous content\r\n"), true,
+     std::string("previous content\r\n")},
 };
 
 class ShortWrite : public FileTest, public testing::WithParamInterface<ShortWriteRow>
@@ -211,7 +190,7 @@ struct StopRow
 const StopRow kStopRows[] = {
     {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
     {"ExistingFileKeepsItsContent", std::string("previous"), false, std::string("previous")},
-    {"HardLinkedFileHoldsWhatCameBeforeTheStop", std::string("previous"), true, std::string("written ")},
+    {"HardLinkedFileGetsItsContentBack", std::string("previous"), true, std::string("previous")},
 };
 
 class ProducerStop : public FileTest, public testing::WithParamInterface<StopRow>
@@ -248,7 +227,7 @@ TEST_P(ProducerStop, IsAWriteFailure)
 
 TEST_P(ProducerStop, ExceptionPassesThrough)
 {
-    EXPECT_THROW(WriteWholeFile(path("out"),
+    EXPECT_THROW(WriteWholeFile(path("out"), 8,
                                 [](const ByteSink &sink) -> bool {
                                     sink("written ");
                                     throw std::bad_alloc();
