@@ -7,10 +7,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio> // renameat2
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
-#include <stdio.h>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>

@@ -18,7 +18,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 struct ListingRow
 {

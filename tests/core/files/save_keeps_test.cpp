@@ -23,7 +23,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // ---- what a copy that replaces the file takes ----
 
