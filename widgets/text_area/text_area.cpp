@@ -189,8 +189,10 @@ void TextArea::ensureCaretVisible()
     if (x < h->value())
         h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 3.0)));
     else if (x > h->value() + width) {
-        if (h->maximum() < x)
-            h->setMaximum(static_cast<int>(std::min<qreal>(x, INT_MAX / 2)));
+        // The range ends where the widest line's end meets the right edge; a caret beyond that
+        // (a long line whose width is not measured yet) widens it to just that far.
+        if (h->maximum() < x - width)
+            h->setMaximum(static_cast<int>(std::min<qreal>(std::ceil(x - width), INT_MAX / 2)));
         h->setValue(static_cast<int>(std::min<qreal>(x - width * 2 / 3.0, h->maximum())));
     }
 }

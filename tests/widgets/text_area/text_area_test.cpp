@@ -135,6 +135,81 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_LE(caret.right(), area.viewport()->width());
 }
 
+// The horizontal range follows the widest line, however its text came in: at the range's end the
+// last character of that line stands at the right edge of the view, neither cut off nor scrolled
+// out of it, and it is the range a fresh area holding the same text has.
+struct ScrollRangeRow
+{
+    const char *name;
+    void (*enter)(TextArea &area);
+};
+
+void PrintTo(const ScrollRangeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ScrollRangeRow kScrollRanges[] = {
+    {"Pasting200Characters",
+     [](TextArea &area) {
+         QGuiApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+         QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+     }},
+    {"Typing80AtTheEnd",
+     [](TextArea &area) {
+         QTest::keyClicks(&area, QString(80, QLatin1Char('x')));
+     }},
+    {"Typing80ThenOneAtHome",
+     [](TextArea &area) {
+         QTest::keyClicks(&area, QString(80, QLatin1Char('x')));
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClick(&area, Qt::Key_Y);
+     }},
+    {"TypingAtHomeOfAPastedLine",
+     [](TextArea &area) {
+         QGuiApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+         QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClicks(&area, QStringLiteral("yy"));
+     }},
+    {"TypingAtHomeOfALineTooLongToMeasureAfterEachEdit",
+     [](TextArea &area) {
+         area.setText(std::string(300000, 'w')); // more than is measured whole after an edit
+         QCoreApplication::processEvents(); // measured from the event loop
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClicks(&area, QStringLiteral("yyyy"));
+     }},
+};
+
+class ScrollRange : public ShownArea, public testing::WithParamInterface<ScrollRangeRow>
+{
+};
+
+TEST_P(ScrollRange, IsTheWidestLineWhicheverWayItCameIn)
+{
+    area->setFocus();
+    GetParam().enter(*area);
+    QScrollBar *h = area->horizontalScrollBar();
+    const std::string text = area->text();
+    const auto end = static_cast<TextArea::Pos>(text.size());
+
+    TextArea fresh(&window);
+    fresh.resize(area->QWidget::size());
+    fresh.show();
+    fresh.setText(text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->maximum(), fresh.horizontalScrollBar()->maximum());
+
+    h->setValue(h->maximum());
+    const QRect last = area->characterRect(end - 1);
+    const int width = area->viewport()->width();
+    EXPECT_LE(last.right(), width) << "the last character is cut off at the end of the range";
+    EXPECT_GE(last.left(), width - 2 * last.width() - 4) << "the range runs on past the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ScrollRange, testing::ValuesIn(kScrollRanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
 // never too short for its longest line, and once every line is measured it fits that line.
 struct LargeTextRow
