@@ -150,10 +150,13 @@ void TextArea::updateScrollBars()
 
 QRect TextArea::characterRect(Pos pos) const
 {
-    const ByteMetrics &metrics = m_layout.metrics();
     pos = std::clamp<Pos>(pos, 0, m_model.size());
-    const std::size_t line = m_model.lineOf(pos);
-    const qreal x = m_layout.xOf(pos);
+    return characterRect(pos, m_model.lineOf(pos), m_layout.xOf(pos));
+}
+
+QRect TextArea::characterRect(Pos pos, std::size_t line, qreal x) const
+{
+    const ByteMetrics &metrics = m_layout.metrics();
     const qreal right = pos < m_model.lineEnd(line) ? metrics.next(x, m_model.at(pos)) : x;
     const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * metrics.lineHeight();
     // Kept within int range for characters far outside the view.

@@ -138,6 +138,8 @@ private:
 
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
+    // The rectangle of the character at pos, which stands in `line` at x.
+    QRect characterRect(Pos pos, std::size_t line, qreal x) const;
     int visibleLines() const;
     int fullyVisibleLines() const override;
     void updateScrollBars();

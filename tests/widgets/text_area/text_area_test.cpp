@@ -708,6 +708,56 @@ TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
     EXPECT_EQ(start, lineStart + 7);
 }
 
+// The accessibility bus cannot carry a 0 character: each 0 byte reaches a screen reader as the
+// symbol for null, one character for one byte, and comes back from it as the byte.
+TEST(TextAreaAccessible, ZeroBytesAreHandedOnAsTheSymbolForNull)
+{
+    TextArea area;
+    area.setText(bytes({'a', 0, 'b', 13, 10, 0, 0}));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *access = iface->textInterface();
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->text(0, access->characterCount()), QStringLiteral(u"a\u2400b\r\n\u2400\u2400"));
+    EXPECT_EQ(iface->text(QAccessible::Value).size(), access->characterCount());
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(access->textAtOffset(5, QAccessible::CharBoundary, &start, &end), QStringLiteral(u"\u2400"));
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(access->textAtOffset(2, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral(u"a\u2400b\r\n"));
+    iface->editableTextInterface()->replaceText(0, 1, QStringLiteral(u"\u2400"));
+    EXPECT_EQ(area.text(), bytes({0, 0, 'b', 13, 10, 0, 0}));
+}
+
+// The bridge answers a range's extents with the union of the rectangles of every offset in it,
+// asked in turn. Over a text far longer than a reply may be, that union is the one over the first
+// kAccessibleTextLimit offsets, and an offset asked on its own still gets its own rectangle.
+TEST(TextAreaAccessible, RangeExtentsAreTakenOverABoundedRange)
+{
+    TextArea area;
+    area.resize(200, 100);
+    std::string text = "Bom dia, at\xE9 logo. \r\n";
+    while (text.size() < (300u << 20))
+        text += text;
+    area.setText(text);
+    QAccessibleTextInterface *access = QAccessible::queryAccessibleInterface(&area)->textInterface();
+    ASSERT_NE(access, nullptr);
+    const int count = access->characterCount();
+    const auto extents = [&](int from, int to) {
+        QRect rect = access->characterRect(from);
+        for (int i = from + 1; i <= to; ++i)
+            rect = rect | access->characterRect(i);
+        return rect;
+    };
+    const QRect bounded = extents(0, static_cast<int>(kAccessibleTextLimit) - 1);
+    EXPECT_EQ(extents(0, count), bounded);
+    const int far = count - 5;
+    EXPECT_EQ(access->characterRect(far).height(), area.characterRect(far).height());
+    EXPECT_EQ(access->characterRect(far).topLeft(),
+              area.characterRect(far).topLeft() + area.viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
 // A screen reader follows edits through update events that say what went and what came.
 class AccessibleEvents : public ShownArea
 {
