@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -73,6 +74,7 @@ protected:
         // The base fixes the box's size here; the window is made but not on the screen yet, so
         // placing it now shows no jump.
         QMessageBox::showEvent(event);
+        keepWithinScreen();
         ShowExactTitle(*this, windowTitle());
         if (!m_placed) {
             m_placed = true;
@@ -95,6 +97,22 @@ private:
         const int rest = (4 + kFrameLines) * h;
         return TextThatFits(text, labelFont, BoxWrap::WordsOrAnywhere, narrowest, narrowest,
                             room.height() - rest);
+    }
+
+    // On a screen up to 1024 pixels wide the base lets a text of long words make the box as wide
+    // as the screen, its frame then overhanging it: the box is narrowed to fit, frame and all, its
+    // lines breaking inside words as the base breaks them there.
+    void keepWithinScreen()
+    {
+        if (!m_screen || !layout())
+            return;
+        const int frame = std::max(frameGeometry().width() - width(), 0);
+        const int most = m_screen->availableGeometry().width() - frame;
+        if (width() <= most)
+            return;
+        const int height =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(most) : this->height();
+        setFixedSize(most, height);
     }
 
     QPointer<QScreen> m_screen;

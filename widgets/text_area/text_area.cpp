@@ -26,7 +26,12 @@
 #include <QStyleHints>
 
 TextArea::TextArea(QWidget *parent)
+    : TextArea(TextModel::kDefaultCapacity, parent)
+{}
+
+TextArea::TextArea(Pos capacity, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_model(capacity)
     , m_layout(m_model, font(), this)
     , m_mouse(static_cast<TextAreaEditor &>(*this))
     , m_inputMethod(static_cast<TextAreaEditor &>(*this))

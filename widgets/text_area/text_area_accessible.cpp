@@ -235,9 +235,12 @@ QRect TextAreaAccessible::characterRect(int offset) const
     // The bridge gives a range's extents as the union of the rectangles of every offset in it,
     // asked one after the other, and the union of an empty rectangle adds nothing. A sweep gets
     // the rectangles of its first kAccessibleTextLimit offsets, the rest empty ones at the cost of
-    // one comparison each; any other offset starts a sweep anew.
-    // A step within a line goes on from the x of the offset before, so that a sweep costs one
-    // character's advance per offset.
+    // one comparison each; any other offset, or one after an edit, starts a sweep anew. A step
+    // within a line goes on from the x of the offset before: one character's advance per offset.
+    if (offset == m_sweep.pos + 1 && m_sweep.steps >= kAccessibleTextLimit) {
+        m_sweep.pos = offset; // the sweep's tail: nothing more is laid out for it
+        return {};
+    }
     const TextModel &m = model();
     const Pos pos = std::clamp<Pos>(offset, 0, m.size());
     const bool stepping = pos == m_sweep.pos + 1 && m.size() == m_sweep.size;

@@ -55,13 +55,23 @@ void TextAreaDrops::drop(QDropEvent &event) const
         event.ignore();
         return;
     }
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
     if (kind == DropKind::File) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
         m_area.dropFile(file);
         return;
     }
+    // The source hears what came of its text: accepted only once the text is in. Text that did not
+    // arrive (a transfer from another program that broke off leaves none), or that the area cannot
+    // hold, is refused.
+    bool inserted = false;
     DropEventOnFailure(OnFailure::Silent, [&] {
-        m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
+        inserted = m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
     });
+    if (!inserted) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
 }
