@@ -205,6 +205,7 @@ TEST_P(TextDrop, IsAcceptedExactlyWhenItsTextIsIn)
         EXPECT_EQ(area.text().substr(0, 2), "ax");
         EXPECT_EQ(area.caret(), 1 + row.dropped);
     } else {
+        EXPECT_EQ(dropped.dropAction(), Qt::IgnoreAction) << "the source would hear that the text was copied";
         EXPECT_EQ(area.text(), "ab");
         EXPECT_EQ(area.caret(), 0) << "a refused drop moved the caret";
     }

@@ -69,6 +69,9 @@ void TextAreaDrops::drop(QDropEvent &event) const
         inserted = m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
     });
     if (!inserted) {
+        // Ignored, and with no action: the desktop's drop protocol hands the source the action
+        // as well as the flag, and a source that reads only the action would hear "copied".
+        event.setDropAction(Qt::IgnoreAction);
         event.ignore();
         return;
     }
