@@ -2,9 +2,8 @@
 
 #include "widgets/event_failure.h"
 
+#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <new>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -58,9 +57,12 @@ bool KeyField::canHold(qsizetype length) noexcept
 {
     if (length > std::numeric_limits<qsizetype>::max() / kBytesPerCharacter)
         return false;
-    // Untouched, the block costs no more than its address space: it is only asked for.
-    const std::unique_ptr<char[]> probe(
-        new (std::nothrow) char[static_cast<std::size_t>(length * kBytesPerCharacter)]);
+    // Called through volatile pointers, so that the compiler cannot drop an allocation that is
+    // freed unused. Untouched, the block costs no more than its address space.
+    static void *(*volatile const allocate)(std::size_t) = std::malloc;
+    static void (*volatile const release)(void *) = std::free;
+    void *probe = allocate(static_cast<std::size_t>(length * kBytesPerCharacter));
+    release(probe);
     return probe != nullptr;
 }
 
@@ -77,8 +79,10 @@ void KeyField::pasteFrom(QClipboard::Mode mode)
         const QString line = firstLine(QGuiApplication::clipboard()->text(mode));
         if (line.isEmpty() && !hasSelectedText())
             return;
-        if (!canHold(text().size() - selectedText().size() + line.size()))
-            throw std::bad_alloc();
+        if (!canHold(text().size() - selectedText().size() + line.size())) {
+            QApplication::beep();
+            return;
+        }
         insert(line);
     });
 }

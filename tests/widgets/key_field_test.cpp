@@ -124,6 +124,12 @@ TEST(KeyFieldDrop, TextIsRefused)
     EXPECT_EQ(field.text(), QStringLiteral("7"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true; // the sanitizer's shadow memory needs far more address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The address space this process has mapped, in bytes.
 rlim_t mappedBytes()
 {
@@ -137,6 +143,8 @@ rlim_t mappedBytes()
 // is refused and changes nothing, one that fits is taken, and nothing ends the process.
 TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
