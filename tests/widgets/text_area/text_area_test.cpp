@@ -788,17 +788,22 @@ TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
             << qgetenv("QT_QPA_PLATFORM").constData() << ")";
     else if (!QAccessible::isActive())
         GTEST_SKIP() << "no accessibility bridge on this platform; e2e.a11y_text_area_events runs this test";
-    area->setText("ab\r\ncd");
+    // A 0 byte travels as the symbol for null, in what came and in what went.
+    area->setText(bytes({'a', 0, 13, 10, 'c', 'd'}));
     area->setSelection(4, 4);
     QTest::keyClick(area, Qt::Key_Backspace);
     QTest::keyClick(area, Qt::Key_X);
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(g_updates.size(), 4u);
-    EXPECT_EQ(g_updates[0].inserted, "ab\r\ncd");
+    area->setSelection(1, 2);
+    QTest::keyClick(area, Qt::Key_Delete);
+    ASSERT_EQ(g_updates.size(), 5u);
+    EXPECT_EQ(g_updates[0].inserted, QStringLiteral(u"a\u2400\r\ncd"));
     EXPECT_EQ(g_updates[1].position, 2);
     EXPECT_EQ(g_updates[1].removed, "\r\n");
     EXPECT_EQ(g_updates[2].inserted, "x");
     EXPECT_EQ(g_updates[3].removed, "x");
+    EXPECT_EQ(g_updates[4].position, 1);
+    EXPECT_EQ(g_updates[4].removed, QStringLiteral(u"\u2400"));
 }
 
 // ---- drawing ----
