@@ -43,6 +43,8 @@ public:
     static constexpr const char *kBytesMimeType = kTextAreaBytesMimeType;
 
     explicit TextArea(QWidget *parent = nullptr);
+    // An area that holds at most `capacity` bytes (tests use a small one).
+    explicit TextArea(Pos capacity, QWidget *parent = nullptr);
     ~TextArea() override;
 
     std::string text() const; // the whole content, byte for byte
@@ -139,6 +141,8 @@ private:
 
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
+    // The rectangle of the character at pos, which stands in `line` at x.
+    QRect characterRect(Pos pos, std::size_t line, qreal x) const;
     int visibleLines() const;
     int fullyVisibleLines() const final; // final: the constructor calls it
     void updateScrollBars();
@@ -163,8 +167,8 @@ private:
     // Typing and the clipboard (text_area_editing.cpp); what they do is said in TextAreaEditor.
     void updatePrimarySelection() const override;
     QMimeData *mimeForSelection() const;
-    void insertFromMime(const QMimeData *mime);
-    void insertFromMimeAt(Pos pos, const QMimeData *mime) override;
+    bool insertFromMime(const QMimeData *mime);
+    bool insertFromMimeAt(Pos pos, const QMimeData *mime) override;
     void insertTyped(const QString &text) override;
     void insertNewLine() override;
     void deleteBackward(bool word) override;

@@ -67,13 +67,26 @@ void TextAreaDrops::drop(QDropEvent &event) const
         event.ignore();
         return;
     }
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
     if (kind == DropKind::File) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
         m_area.dropFile(file);
         return;
     }
+    // The source hears what came of its text: accepted only once the text is in. Text that did not
+    // arrive (a transfer from another program that broke off leaves none), or that the area cannot
+    // hold, is refused.
+    bool inserted = false;
     DropEventOnFailure(OnFailure::Silent, [&] {
-        m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
+        inserted = m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
     });
+    if (!inserted) {
+        // Ignored, and with no action: the desktop's drop protocol hands the source the action
+        // as well as the flag, and a source that reads only the action would hear "copied".
+        event.setDropAction(Qt::IgnoreAction);
+        event.ignore();
+        return;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
 }
