@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "frame/message_boxes.h"
 #include "frame/quit.h"
+#include "tests/support/row_name.h"
 #include "tests/support/wait.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 template<typename T = QWidget>
 T *control(QWidget &window, const char *name)
@@ -116,11 +119,6 @@ struct EndRow
     std::function<void(TfrmVelumo &)> end;
 };
 
-void PrintTo(const EndRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const EndRow kEndRows[] = {
     {"AboutBoxThenClosingTheMainWindow", [](TfrmVelumo &main) { press(main, "btnSobre"); },
      [](TfrmVelumo &main) {
@@ -182,7 +180,6 @@ TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsAboutBoxFirst)
     EXPECT_EQ(destroyed, "about,main,");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndingTheProgram, testing::ValuesIn(kEndRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EndingTheProgram, testing::ValuesIn(kEndRows), RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cipher/byte_add.h"
 #include "cipher/shift_cipher.h"
 #include "tests/support/bytes.h"
+#include "tests/support/row_name.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,8 @@ void PrintTo(ByteAddLoop loop, std::ostream *os)
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 enum class Outcome { Empty, Invalid, TooSmall, TooLarge, Accepted };
 
 struct KeyRow
@@ -37,11 +40,6 @@ struct KeyRow
     Outcome outcome;
     std::optional<std::int32_t> value; // what KeyTextToInt gives; none where it is not reached or throws
 };
-
-void PrintTo(const KeyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const KeyRow kKeyRows[] = {
     {"Empty", "", Outcome::Empty, std::nullopt},
@@ -160,8 +158,7 @@ TEST_P(KeyTextTable, CheckKeyTextGivesTheOutcomeAndItsMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyTexts, KeyTextTable, testing::ValuesIn(kKeyRows),
-                         [](const testing::TestParamInfo<KeyRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(KeyTexts, KeyTextTable, testing::ValuesIn(kKeyRows), RowName());
 
 TEST(KeyTextToInt, FailureQuotesTheKeyTextWithItsSpaces)
 {
@@ -188,11 +185,6 @@ struct ShiftRow
     int key;
     std::string output;
 };
-
-void PrintTo(const ShiftRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const ShiftRow kShiftRows[] = {
     {"ForwardAbc", true, "abc", 2, "cde"},
@@ -232,8 +224,7 @@ TEST_P(ShiftTable, GivesTheWorkedExampleInPlaceAndIntoOtherStorage)
     EXPECT_EQ(shiftedInto(row), row.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, ShiftTable, testing::ValuesIn(kShiftRows),
-                         [](const testing::TestParamInfo<ShiftRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, ShiftTable, testing::ValuesIn(kShiftRows), RowName());
 
 TEST(Shift, EveryByteWithEveryKeyRoundTripsAndMapsAsTheFormulaSays)
 {
@@ -286,11 +277,6 @@ const SpanRow kSpanRows[] = {
     {"StreamedUnalignedOddLength", kByteAddStreamingFrom + 67, 5, 9, false},
     {"InPlaceAtAStreamingSize", kByteAddStreamingFrom + 67, 5, 0, true},
 };
-
-void PrintTo(const SpanRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 // Every row through every loop that this processor can run, not only the one the shifts pick.
 class ByteAddSpans : public testing::TestWithParam<std::tuple<SpanRow, ByteAddLoop>>

@@ -1,4 +1,5 @@
 #include "platform/lost_display.h"
+#include "tests/support/row_name.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 struct MessageRow
 {
     const char *name;
@@ -18,11 +21,6 @@ struct MessageRow
     const char *message;
     bool lost;
 };
-
-void PrintTo(const MessageRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const MessageRow kMessageRows[] = {
     {"XcbServerGone", QtWarningMsg, "The X11 connection broke (error 1). Did the X11 server die?", true},
@@ -47,8 +45,7 @@ TEST_P(LostDisplayMessage, IsRecognisedByQtsOwnWords)
     EXPECT_EQ(IsLostDisplayMessage(row.type, QString::fromLatin1(row.message)), row.lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LostDisplayMessage, testing::ValuesIn(kMessageRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LostDisplayMessage, testing::ValuesIn(kMessageRows), RowName());
 
 // A message given in a child process with a watch in place, as Qt gives it before it ends the
 // process itself: what the child printed, what its last words wrote, and how it ended.
@@ -108,11 +105,6 @@ struct WatchRow
     const char *lastWords;
 };
 
-void PrintTo(const WatchRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const WatchRow kWatchRows[] = {
     {"X11GoneEndsWithZeroSilently", "The X11 connection broke (error 1). Did the X11 server die?", true,
      false, 0, false, "last"},
@@ -150,7 +142,6 @@ TEST_P(LostDisplayWatching, EndsTheProcessOnlyForAConnectionReallyGone)
     EXPECT_EQ(end.lastWords, row.lastWords);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LostDisplayWatching, testing::ValuesIn(kWatchRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LostDisplayWatching, testing::ValuesIn(kWatchRows), RowName());
 
 } // namespace

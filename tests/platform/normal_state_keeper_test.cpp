@@ -1,4 +1,5 @@
 #include "platform/window_manager.h"
+#include "tests/support/row_name.h"
 
 #include <string>
 
@@ -10,16 +11,13 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 struct RefusedStateRow
 {
     const char *name;
     Qt::WindowState state;
 };
-
-void PrintTo(const RefusedStateRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const RefusedStateRow kRefusedStates[] = {
     {"Maximised", Qt::WindowMaximized},
@@ -51,7 +49,6 @@ TEST_P(RefusedState, IsLeftAtOnceForTheGeometryBefore)
     EXPECT_EQ(window.geometry(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RefusedState, testing::ValuesIn(kRefusedStates),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedState, testing::ValuesIn(kRefusedStates), RowName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/session_end.h"
+#include "tests/support/row_name.h"
 #include "tests/support/wait.h"
 
 #include <chrono>
@@ -16,16 +17,13 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 struct SignalRow
 {
     const char *name;
     int signal;
 };
-
-void PrintTo(const SignalRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const SignalRow kSignalRows[] = {
     {"Shutdown", SIGTERM},
@@ -47,8 +45,7 @@ TEST_P(EndingSignal, IsReportedFromTheEventLoopAndNotBefore)
     EXPECT_EVENTUALLY(ended.count() == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, testing::ValuesIn(kSignalRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EndingSignal, testing::ValuesIn(kSignalRows), RowName());
 
 extern "C" void ignoreSignal(int) {}
 
@@ -138,11 +135,6 @@ struct EndRow
     const char *written; // everything the probe wrote
 };
 
-void PrintTo(const EndRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 // The test waits 20 s at most: well past a grace of 1 s, far short of one of 60 s, so that with a
 // grace of 60 s only the second signal can end the probe in time.
 const EndRow kEndRows[] = {
@@ -166,7 +158,6 @@ TEST_P(SessionEndBound, EndsWithExitCodeZero)
     EXPECT_EQ(end.written, row.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SessionEndBound, testing::ValuesIn(kEndRows),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SessionEndBound, testing::ValuesIn(kEndRows), RowName());
 
 } // namespace

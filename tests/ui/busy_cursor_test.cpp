@@ -1,6 +1,7 @@
 // The wait cursor during long work of the main window's actions: up from the start of the work
 // to its end, down again before a box shows, and never up for small texts.
 #include "tests/support/file_action_fixture.h"
+#include "tests/support/row_name.h"
 #include "ui/busy_cursor.h"
 #include "ui/uvelumo.h"
 #include "widgets/text_area/text_area.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // The shape of the program-wide cursor, or nothing when none is set.
 std::optional<Qt::CursorShape> overrideShape()
@@ -58,11 +61,6 @@ struct BusyRow
     bool waits;
     Box box;
 };
-
-void PrintTo(const BusyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 constexpr std::size_t kLarge = BusyCursor::kFromBytes;
 constexpr std::size_t kSmall = BusyCursor::kFromBytes - 1;
@@ -195,7 +193,6 @@ TEST_P(BusyCursorDuringWork, WaitCursorFromStartToEndAndNormalForTheBox)
     EXPECT_EQ(overrideShape(), std::nullopt) << "the cursor was left changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BusyCursorDuringWork, testing::ValuesIn(kBusyRows),
-                         [](const testing::TestParamInfo<BusyRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BusyCursorDuringWork, testing::ValuesIn(kBusyRows), RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "frame/application_title.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/modal_flow.h"
+#include "tests/support/row_name.h"
 #include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 // One way of the cipher: the side it reads, the side it writes (through that side's button), and
 // whether it adds or takes away the key.
 struct Direction
@@ -41,11 +44,6 @@ struct Direction
 
 const Direction kEncipher {"Encipher", TfrmVelumo::kPlainSide, TfrmVelumo::kCipherSide, +1};
 const Direction kDecipher {"Decipher", TfrmVelumo::kCipherSide, TfrmVelumo::kPlainSide, -1};
-
-void PrintTo(const Direction &dir, std::ostream *os)
-{
-    *os << dir.name;
-}
 
 std::string shifted(std::string text, int key)
 {
@@ -118,11 +116,6 @@ const KeyRow kKeyRows[] = {
     {"Hexadecimal", "$FF", nullptr, nullptr, 255},
     {"LongKeyTextIsTakenWhole", kLongKeyText.c_str(), nullptr, nullptr, 2},
 };
-
-void PrintTo(const KeyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class CipherKeys : public CipherActionTest, public testing::WithParamInterface<std::tuple<KeyRow, Direction>>
 {
@@ -239,11 +232,6 @@ const ZeroRow kZeroRows[] = {
      "cd"},
 };
 
-void PrintTo(const ZeroRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class CipherZeroByte : public CipherActionTest, public testing::WithParamInterface<ZeroRow>
 {
 };
@@ -269,8 +257,7 @@ TEST_P(CipherZeroByte, TheTargetReceivesTheWholeResult)
     EXPECT_EQ(area(row.dir.source())->text(), row.source);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CipherZeroByte, testing::ValuesIn(kZeroRows),
-                         [](const testing::TestParamInfo<ZeroRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, CipherZeroByte, testing::ValuesIn(kZeroRows), RowName());
 
 TEST_F(CipherActionTest, EmptySourceEmptiesTheTarget)
 {
@@ -345,11 +332,6 @@ struct KeySizeRow
     bool cut; // whether the box shows less than the whole message
 };
 
-void PrintTo(const KeySizeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const KeySizeRow kKeySizes[] = {
     {"OneKiB", 1 << 10, false},
     {"OneMiB", 1 << 20, true},
@@ -404,7 +386,6 @@ TEST_P(LongKeyText, IsPastedWholeAndItsErrorBoxFitsTheScreenAndCopiesItWhole)
         << "Ctrl+C did not copy the whole message (" << seen.copied.size() << " characters)";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LongKeyText, testing::ValuesIn(kKeySizes),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, LongKeyText, testing::ValuesIn(kKeySizes), RowName());
 
 } // namespace

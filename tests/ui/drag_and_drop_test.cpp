@@ -1,6 +1,7 @@
 // Dropping files and text onto the main window's text areas, through the drop events Qt delivers.
 #include "frame/file_dialog.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/row_name.h"
 #include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 using Side = TfrmVelumo::Side;
 
@@ -173,8 +176,7 @@ TEST_P(Dropping, NothingIsTakenFromADragThatOffersNoCopy)
     EXPECT_EQ(area()->text(), "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, Dropping, testing::ValuesIn(kSides),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, Dropping, testing::ValuesIn(kSides), RowName());
 
 TEST(DroppingOnAReadOnlyArea, IsRefused)
 {
@@ -197,11 +199,6 @@ struct TextDropRow
     qsizetype dropped; // characters of the dropped text
     bool taken;
 };
-
-void PrintTo(const TextDropRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const TextDropRow kTextDrops[] = {
     {"FiftyMiBInserted", TextModel::kDefaultCapacity, qsizetype(50) << 20, true},
@@ -242,7 +239,6 @@ TEST_P(TextDrop, IsAcceptedExactlyWhenItsTextIsIn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TextDrop, testing::ValuesIn(kTextDrops),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, TextDrop, testing::ValuesIn(kTextDrops), RowName());
 
 } // namespace

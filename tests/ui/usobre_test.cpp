@@ -1,3 +1,4 @@
+#include "tests/support/row_name.h"
 #include "ui/usobre.h"
 #include "widgets/bevel_panel.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 class AboutBoxTest : public testing::Test
 {
@@ -44,11 +47,6 @@ struct AboutKeyRow
     const char *focusAfter;
     bool closes;
 };
-
-void PrintTo(const AboutKeyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const AboutKeyRow kAboutKeys[] = {
     {"EnterInNotesStaysOpen", "memSites", Qt::Key_Return, Qt::NoModifier, "memSites", false},
@@ -88,8 +86,7 @@ TEST_P(AboutBoxKeys, KeyHasItsEffect)
     EXPECT_EQ(about->memSites->toPlainText(), notes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AboutBoxKeys, testing::ValuesIn(kAboutKeys),
-                         [](const testing::TestParamInfo<AboutKeyRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, AboutBoxKeys, testing::ValuesIn(kAboutKeys), RowName());
 
 TEST_F(AboutBoxTest, FirstShowingFocusesTheNotesAndOkIsFramedAsDefault)
 {

@@ -1,4 +1,5 @@
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/row_name.h"
 #include "ui/uvelumo.h"
 #include "ui/version.h"
 #include "widgets/key_router.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // The controls in tab order; the push buttons, from the fourth on, are also in creation order.
 const char *const kTabOrder[] = {"MemDescriptografar",
@@ -84,11 +87,6 @@ struct KeyRow
     const char *click; // the button clicked, "" for none
 };
 
-void PrintTo(const KeyRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const KeyRow kKeyRows[] = {
     {"TabFromPlainAreaToCipherArea", "MemDescriptografar", Qt::Key_Tab, Qt::NoModifier, "MemCriptografar",
      ""},
@@ -148,8 +146,7 @@ TEST_P(MainWindowKeys, KeyHasItsEffect)
     EXPECT_TRUE(window->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowKeys, testing::ValuesIn(kKeyRows),
-                         [](const testing::TestParamInfo<KeyRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowKeys, testing::ValuesIn(kKeyRows), RowName());
 
 TEST_F(MainWindowTest, TabVisitsEveryControlInTabOrderAndWraps)
 {
@@ -171,11 +168,6 @@ struct FrameRow
     std::set<std::string> framed;
 };
 
-void PrintTo(const FrameRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const FrameRow kFrameRows[] = {
     {"TextAreaFramesBothDefaults", "MemDescriptografar", {"btnSobre", "btnSair"}},
     {"KeyFieldFramesBothDefaults", "edtChave", {"btnSobre", "btnSair"}},
@@ -196,8 +188,7 @@ TEST_P(MainWindowDefaultFrame, FollowsTheFocus)
     EXPECT_EQ(defaultFramed(), GetParam().framed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowDefaultFrame, testing::ValuesIn(kFrameRows),
-                         [](const testing::TestParamInfo<FrameRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowDefaultFrame, testing::ValuesIn(kFrameRows), RowName());
 
 TEST_F(MainWindowTest, EnterOnSairClosesTheWindow)
 {
@@ -310,11 +301,6 @@ struct ScrollRow
     bool vertical;
 };
 
-void PrintTo(const ScrollRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 const ScrollRow kScrollRows[] = {
     {"ExactFitShowsNone", 0, 0, false, false},
     {"LargerShowsNone", 3, 3, false, false},
@@ -343,8 +329,7 @@ TEST_P(MainWindowScrolling, ScrollBarsShowOnlyWhenTheClientIsSmallerThanTheLayou
     EXPECT_EQ(control("MemCriptografar")->geometry(), QRect(352, 56, 233, 233));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowScrolling, testing::ValuesIn(kScrollRows),
-                         [](const testing::TestParamInfo<ScrollRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowScrolling, testing::ValuesIn(kScrollRows), RowName());
 
 struct IntoViewRow
 {
@@ -352,11 +337,6 @@ struct IntoViewRow
     const char *from; // focused first, so that the view starts elsewhere
     const char *to;
 };
-
-void PrintTo(const IntoViewRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const IntoViewRow kIntoViewRows[] = {
     {"ButtonAtTheFarRight", "MemDescriptografar", "btnSalvarArquivoC"},
@@ -397,8 +377,7 @@ TEST_P(MainWindowIntoView, FocusOnAPartlyHiddenControlScrollsAllOfItIntoView)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowIntoView, testing::ValuesIn(kIntoViewRows),
-                         [](const testing::TestParamInfo<IntoViewRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowIntoView, testing::ValuesIn(kIntoViewRows), RowName());
 
 struct PassiveRow
 {
@@ -406,11 +385,6 @@ struct PassiveRow
     const char *control; // clicked in its middle; empty for the window's own background
     bool showIndicators;
 };
-
-void PrintTo(const PassiveRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const PassiveRow kPassiveRows[] = {
     {"WindowBackground", "", false},
@@ -451,19 +425,13 @@ TEST_P(MainWindowPassiveClick, LeavesTheFocusWhereItWas)
     EXPECT_EQ(clicked(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowPassiveClick, testing::ValuesIn(kPassiveRows),
-                         [](const testing::TestParamInfo<PassiveRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowPassiveClick, testing::ValuesIn(kPassiveRows), RowName());
 
 struct RefusedStateRow
 {
     const char *name;
     Qt::WindowState state;
 };
-
-void PrintTo(const RefusedStateRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const RefusedStateRow kRefusedStates[] = {
     {"Maximised", Qt::WindowMaximized},
@@ -491,7 +459,6 @@ TEST_P(MainWindowRefusedState, IsLeftAtOnceForTheGeometryBefore)
     EXPECT_EQ(window->geometry(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainWindowRefusedState, testing::ValuesIn(kRefusedStates),
-                         [](const testing::TestParamInfo<RefusedStateRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowRefusedState, testing::ValuesIn(kRefusedStates), RowName());
 
 } // namespace

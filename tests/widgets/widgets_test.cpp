@@ -1,3 +1,4 @@
+#include "tests/support/row_name.h"
 #include "widgets/layout_scale.h"
 #include "widgets/picture_button.h"
 #include "widgets/pictures.h"
@@ -12,6 +13,8 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 struct FaceRow
 {
     const char *name;
@@ -19,11 +22,6 @@ struct FaceRow
     bool pictureRight;
     QSize size;
 };
-
-void PrintTo(const FaceRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const FaceRow kFaceRows[] = {
     {"PictureLeft", "Abrir Arquivo", false, {91, 33}},
@@ -98,8 +96,7 @@ TEST_P(PictureButtonFace, PaintsNothingOverTheBevel)
     EXPECT_TRUE(covered.empty()) << "first covered column " << *covered.begin();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PictureButtonFace, testing::ValuesIn(kFaceRows),
-                         [](const testing::TestParamInfo<FaceRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, PictureButtonFace, testing::ValuesIn(kFaceRows), RowName());
 
 TEST(StatusIndicator, ShowsHoverAndPressNeverTakesTheFocusAndDoesNothingOnRelease)
 {
@@ -124,11 +121,6 @@ struct PictureRow
     const char *name;
     const char *path;
 };
-
-void PrintTo(const PictureRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const PictureRow kButtonPictures[] = {
     {"PadlockClosed", ":/pictures/padlock_closed.xpm"},
@@ -167,8 +159,7 @@ TEST_P(ButtonPictures, LoadAt16WithTheirBottomLeftColourTransparent)
     EXPECT_GT(opaque, 16) << "a picture, not an empty square";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ButtonPictures, testing::ValuesIn(kButtonPictures),
-                         [](const testing::TestParamInfo<PictureRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ButtonPictures, testing::ValuesIn(kButtonPictures), RowName());
 
 TEST(ScaledRect, KeepsEdgesThatMeetMeeting)
 {
