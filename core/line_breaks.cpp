@@ -78,6 +78,7 @@ FindLineBreakLoop findLineBreakLoop(VectorLoop loop)
 {
 #ifdef VELUMO_X86_VECTORS
     switch (loop) {
+    case VectorLoop::Avx512: // two AVX2 vectors a step already keep up with memory
     case VectorLoop::Avx2:
         return findLineBreakAvx2;
     case VectorLoop::Sse2:

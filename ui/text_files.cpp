@@ -192,17 +192,19 @@ TextStorage ReadWholeFile(const QString &path, std::size_t limit)
 
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 {
-    TextStorage bytes = ReadWholeFile(path);
-    // Most text files already break their lines with CR LF: then the bytes read are the text.
-    if (lineBreaks == LineBreaks::Keep || HasOnlyCrLfBreaks(bytes.view())) {
-        area.takeText(std::move(bytes));
+    // One pass indexes the lines and counts the lone CR and LF bytes. Most text files already
+    // break their lines with CR LF only: then the bytes read, and their index, are the text.
+    IndexedText read(ReadWholeFile(path));
+    if (lineBreaks == LineBreaks::Keep || read.loneBreaks() == 0) {
+        area.takeText(std::move(read));
         return;
     }
-    const std::size_t length = NormalizedLength(bytes.view());
+    // Every lone CR and lone LF gains its partner.
+    const std::size_t length = static_cast<std::size_t>(read.size()) + read.loneBreaks();
     area.checkFits(static_cast<TextArea::Pos>(length));
     TextStorage text(static_cast<TextStorage::Pos>(length));
-    NormalizeLineBreaksInto(bytes.view(), text.data());
-    bytes = TextStorage(); // the file's bytes are no longer needed while the area takes the text
+    NormalizeLineBreaksInto(read.view(), text.data());
+    read = IndexedText(); // the file's bytes are no longer needed while the area takes the text
     area.takeText(std::move(text));
 }
 
