@@ -52,7 +52,13 @@ void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs, std::size_t 
     for (std::size_t k = 0; k < chunks; ++k) {
         const Pos chunkAt = at + static_cast<Pos>(k * line_scan::kChunk);
         const std::size_t size = std::min(line_scan::kChunk, bytes - k * line_scan::kChunk);
-        const unsigned found = pairs[k] != 0 ? line_scan::popcount(pairs[k]) : 0;
+        unsigned found = 0;
+        if (pairs[k] != 0) {
+            found = line_scan::popcount(pairs[k]);
+            // Lines within one chunk are shorter than it: only those across chunks are measured.
+            m_longest = std::max(m_longest, chunkAt + __builtin_ctzll(pairs[k]) + 1 - m_lastStart);
+            m_lastStart = chunkAt + 64 - __builtin_clzll(pairs[k]);
+        }
         // Most chunks set no mark: their lines are only counted.
         if (m_lines + found - m_lastLine < m_spacing.lines
             && chunkAt + static_cast<Pos>(size) - m_lastPos <= static_cast<Pos>(m_spacing.bytes)) {
@@ -96,6 +102,7 @@ LineIndex LineIndex::Builder::finish()
     index.m_entries.reserve(m_marks.size() + 1);
     index.m_entries.insert(index.m_entries.end(), m_marks.begin(), m_marks.end());
     index.m_count = static_cast<std::size_t>(m_lines) + 1;
+    index.m_longest = std::max({m_longest, m_at - m_lastStart, Pos(line_scan::kChunk)});
     m_marks.clear();
     return index;
 }
@@ -166,6 +173,9 @@ const std::uint32_t *LineIndex::blockStarts(const GapBuffer &buffer, std::size_t
         line_scan::scan(widestLoop(), first, scanFrom, carry, collect);
         line_scan::scan(widestLoop(), second, scanFrom + static_cast<Pos>(first.size()), carry, collect);
         m_keptBlock = i;
+        m_keptLine = entry(i).line;
+        m_keptFrom = from;
+        m_keptTo = to;
     }
     n = m_keptCount;
     return m_kept.data();
@@ -176,6 +186,9 @@ LineIndex::Pos LineIndex::start(const GapBuffer &buffer, std::size_t line) const
     if (line == 0)
         return 0;
     line = std::min(line, m_count - 1);
+    // A walk from line to line stays in the block kept.
+    if (m_keptBlock != SIZE_MAX && line > m_keptLine && line - m_keptLine <= m_keptCount)
+        return m_kept[line - m_keptLine - 1];
     const std::size_t i = lastBeforeLine(line);
     std::size_t n = 0;
     const std::uint32_t *starts = blockStarts(buffer, i, n);
@@ -184,12 +197,23 @@ LineIndex::Pos LineIndex::start(const GapBuffer &buffer, std::size_t line) const
 
 std::size_t LineIndex::lineOf(const GapBuffer &buffer, Pos pos) const
 {
-    const std::size_t i = lastAtOrBefore(pos);
+    const std::size_t i =
+        m_keptBlock != SIZE_MAX && pos >= m_keptFrom && pos < m_keptTo ? m_keptBlock : lastAtOrBefore(pos);
     std::size_t n = 0;
     const std::uint32_t *starts = blockStarts(buffer, i, n);
     const auto after = std::upper_bound(
         starts, starts + n, pos, [](Pos p, std::uint32_t start) { return p < static_cast<Pos>(start); });
     return entry(i).line + static_cast<std::size_t>(after - starts);
+}
+
+LineIndex::Pos LineIndex::longestLineBound(const GapBuffer &buffer) const
+{
+    if (m_longest >= 0)
+        return m_longest;
+    Pos longest = 0;
+    for (std::size_t line = 0; line + 1 < m_count; ++line)
+        longest = std::max(longest, start(buffer, line + 1) - start(buffer, line));
+    return std::max(longest, buffer.size() - start(buffer, m_count - 1));
 }
 
 // ---- editing ----
@@ -304,4 +328,5 @@ void LineIndex::apply(Edit &edit) noexcept
     if (m_step >= m_entries.size())
         m_step = m_entries.size() - 1;
     m_keptBlock = SIZE_MAX;
+    m_longest = -1;
 }

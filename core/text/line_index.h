@@ -54,6 +54,10 @@ public:
     // The line that holds position pos (a position right after a break belongs to the next line).
     std::size_t lineOf(const GapBuffer &buffer, Pos pos) const;
 
+    // No line is longer than this, its break included: found by the pass that built the index,
+    // or after edits by a walk over the lines.
+    Pos longestLineBound(const GapBuffer &buffer) const;
+
     // Indexes the buffer's whole text in one pass with the given loop, which this processor must
     // run; gives the number of CR and LF bytes that are not part of a pair.
     std::size_t rebuild(const GapBuffer &buffer, VectorLoop loop = WidestVectorLoop());
@@ -84,6 +88,8 @@ public:
         Pos m_lastPos = 0;
         std::uint64_t m_lastLine = 0;
         std::vector<Entry> m_marks; // after the first, which stands at the first byte given
+        Pos m_lastStart = 0; // the last line start so far
+        Pos m_longest = 0; // the longest distance between two line starts in different chunks
     };
 
     // Prepared before the bytes change, so that applying it cannot fail: the buffer is about to
@@ -117,9 +123,13 @@ private:
     std::size_t m_count = 1;
     std::size_t m_step = 0;
     Entry m_delta {0, 0};
+    Pos m_longest = -1; // longestLineBound() as the build found it; -1 after an edit
 
     // The block last scanned: the starts in (its mark, the next mark], as absolute positions.
     mutable std::size_t m_keptBlock = SIZE_MAX;
     mutable std::size_t m_keptCount = 0;
+    mutable std::size_t m_keptLine = 0; // the line that holds the block's mark
+    mutable Pos m_keptFrom = 0; // the block's mark
+    mutable Pos m_keptTo = 0; // the next mark, or the end of the text
     mutable std::vector<std::uint32_t> m_kept;
 };

@@ -90,6 +90,9 @@ public:
     Pos lineStart(std::size_t line) const { return m_lines.start(m_buffer, line); }
     Pos lineEnd(std::size_t line) const;
     std::size_t lineOf(Pos pos) const { return m_lines.lineOf(m_buffer, pos); }
+    // No line is longer than this many bytes, its break included; known without a walk over the
+    // lines right after a whole replacement.
+    Pos longestLineBound() const { return m_lines.longestLineBound(m_buffer); }
 
     // Caret and selection: the selection runs between anchor and caret.
     Pos caret() const { return m_caret; }

@@ -288,6 +288,27 @@ TEST_P(LineIndexSpacings, OneLongLine)
     expectLines(lines.buffer, lines.index, text);
 }
 
+// The longest line found by the build, and after edits by a walk, is never shorter than a line.
+TEST_P(LineIndexSpacings, NoLineIsLongerThanTheBound)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += std::string(static_cast<std::size_t>(i * 7919 % 263), 'x') + "\r\n";
+    text += std::string(900, 'y') + "\r\n" + std::string(50, 'z');
+    for (std::size_t split : {std::size_t(0), text.size() / 2, text.size() - 901}) {
+        LineIndex::Builder builder(GetParam().spacing);
+        builder.add(std::string_view(text).substr(0, split));
+        builder.add(std::string_view(text).substr(split));
+        const LineIndex index = builder.finish();
+        GapBuffer buffer;
+        buffer.assign(text);
+        EXPECT_GE(index.longestLineBound(buffer), 902) << "split " << split;
+    }
+    Lines lines(text, GetParam().spacing);
+    lines.replace(100, 100, std::string(2000, 'w'));
+    EXPECT_GE(lines.index.longestLineBound(lines.buffer), 2000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spacings, LineIndexSpacings, testing::ValuesIn(kSpacings),
                          [](const auto &info) { return std::string(info.param.name); });
 
