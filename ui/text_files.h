@@ -29,8 +29,11 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks = L
 // The file's bytes as they are, read to the file's end whatever size it reports (files under /proc
 // report 0). Refused as "File too large" once it holds more than `limit` bytes; a test gives a
 // smaller limit than a text buffer's.
-// The bytes come in the storage a text area takes without copying them.
-TextStorage ReadWholeFile(const QString &path, std::size_t limit = kMaxTextBufferLength);
+// The bytes come in the storage a text area takes without copying them. With `lines`, each part
+// read is handed to it while it is still in the processor's cache, so that the text is indexed
+// without being read from memory a second time.
+TextStorage ReadWholeFile(const QString &path, std::size_t limit = kMaxTextBufferLength,
+                          LineIndex::Builder *lines = nullptr);
 
 // Writes the area's bytes exactly, into the file the name leads to (a symbolic link is followed
 // and stays). The file keeps its name, mode, owner and group:

@@ -5,6 +5,13 @@
 
 namespace {
 
+// Off x86 the bit instructions have no target of their own: both windows are the portable one.
+#ifdef VELUMO_X86_VECTORS
+constexpr bool kBitInstructionsTarget = true;
+#else
+constexpr bool kBitInstructionsTarget = false;
+#endif
+
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
@@ -28,6 +35,9 @@ LineIndex::LineIndex(Spacing spacing)
 LineIndex::Builder::Builder(Spacing spacing, VectorLoop loop)
     : m_spacing(spacing)
     , m_loop(line_scan::maskLoop(loop))
+    // Every processor with AVX2 also counts and finds bits in one instruction each.
+    , m_window(loop >= VectorLoop::Avx2 ? &Builder::windowWithBitInstructions : &Builder::windowPortable)
+    , m_marks {Entry {0, 0}}
 {}
 
 LineIndex::Builder::Builder(Spacing spacing, Pos at, std::size_t line, bool crBefore)
@@ -36,28 +46,43 @@ LineIndex::Builder::Builder(Spacing spacing, Pos at, std::size_t line, bool crBe
     m_at = m_lastPos = at;
     m_lines = m_lastLine = line;
     m_carry.crBefore = crBefore ? 1 : 0;
+    m_marks.front() = Entry {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(line)};
+}
+
+void LineIndex::Builder::expect(Pos size)
+{
+    // A line takes two bytes at least: its CR LF.
+    const auto most =
+        static_cast<std::size_t>(size / (2 * Pos(m_spacing.lines)) + size / Pos(m_spacing.bytes) + 2);
+    m_marks.reserve(most);
 }
 
 void LineIndex::Builder::add(std::string_view bytes)
 {
     line_scan::scan(m_loop, bytes, m_at, m_carry,
                     [this](Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t size) {
-                        window(at, pairs, chunks, size);
+                        (this->*m_window)(at, pairs, chunks, size);
                     });
     m_at += static_cast<Pos>(bytes.size());
 }
 
-void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t bytes)
+// Inlined into both callers below: built a second time with the bit instructions, the count and
+// the searches for the first and last bit become one instruction each.
+template<bool kBitInstructions>
+__attribute__((always_inline)) inline void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs,
+                                                                      std::size_t chunks, std::size_t bytes)
 {
     for (std::size_t k = 0; k < chunks; ++k) {
         const Pos chunkAt = at + static_cast<Pos>(k * line_scan::kChunk);
         const std::size_t size = std::min(line_scan::kChunk, bytes - k * line_scan::kChunk);
         unsigned found = 0;
         if (pairs[k] != 0) {
-            found = line_scan::popcount(pairs[k]);
-            // Lines within one chunk are shorter than it: only those across chunks are measured.
-            m_longest = std::max(m_longest, chunkAt + __builtin_ctzll(pairs[k]) + 1 - m_lastStart);
-            m_lastStart = chunkAt + 64 - __builtin_clzll(pairs[k]);
+            found = kBitInstructions ? static_cast<unsigned>(__builtin_popcountll(pairs[k]))
+                                     : line_scan::popcount(pairs[k]);
+            m_longestRun = std::max(m_longestRun, m_run);
+            m_run = 0;
+        } else {
+            ++m_run;
         }
         // Most chunks set no mark: their lines are only counted.
         if (m_lines + found - m_lastLine < m_spacing.lines
@@ -67,6 +92,21 @@ void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs, std::size_t 
         }
         chunkWithMarks(chunkAt, pairs[k], size);
     }
+}
+
+void LineIndex::Builder::windowPortable(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                        std::size_t bytes)
+{
+    window<false>(at, pairs, chunks, bytes);
+}
+
+#ifdef VELUMO_X86_VECTORS
+__attribute__((target("popcnt,lzcnt,bmi")))
+#endif
+void LineIndex::Builder::windowWithBitInstructions(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                                   std::size_t bytes)
+{
+    window<kBitInstructionsTarget>(at, pairs, chunks, bytes);
 }
 
 void LineIndex::Builder::chunkWithMarks(Pos at, std::uint64_t pairs, std::size_t bytes)
@@ -99,17 +139,21 @@ void LineIndex::Builder::mark(Pos at)
 LineIndex LineIndex::Builder::finish()
 {
     LineIndex index(m_spacing);
-    index.m_entries.reserve(m_marks.size() + 1);
-    index.m_entries.insert(index.m_entries.end(), m_marks.begin(), m_marks.end());
+    // Room reserved and not used is left untouched, and costs no memory.
+    index.m_entries = std::move(m_marks);
     index.m_count = static_cast<std::size_t>(m_lines) + 1;
-    index.m_longest = std::max({m_longest, m_at - m_lastStart, Pos(line_scan::kChunk)});
-    m_marks.clear();
+    // A line reaches from a chunk with a break, over chunks without one, into the next chunk with
+    // a break: at most the longest run of chunks without one and the two chunks at its ends.
+    const Pos chunks = static_cast<Pos>(std::max(m_longestRun, m_run)) + 2;
+    index.m_longest = std::min(chunks * Pos(line_scan::kChunk), m_at - index.m_entries.front().pos);
+    m_marks.assign(1, Entry {0, 0});
     return index;
 }
 
 std::size_t LineIndex::rebuild(const GapBuffer &buffer, VectorLoop loop)
 {
     Builder builder(m_spacing, loop);
+    builder.expect(buffer.size());
     const auto [first, second] = buffer.pieces(0, buffer.size());
     builder.add(first);
     builder.add(second);
@@ -181,14 +225,11 @@ const std::uint32_t *LineIndex::blockStarts(const GapBuffer &buffer, std::size_t
     return m_kept.data();
 }
 
-LineIndex::Pos LineIndex::start(const GapBuffer &buffer, std::size_t line) const
+LineIndex::Pos LineIndex::scannedStart(const GapBuffer &buffer, std::size_t line) const
 {
     if (line == 0)
         return 0;
     line = std::min(line, m_count - 1);
-    // A walk from line to line stays in the block kept.
-    if (m_keptBlock != SIZE_MAX && line > m_keptLine && line - m_keptLine <= m_keptCount)
-        return m_kept[line - m_keptLine - 1];
     const std::size_t i = lastBeforeLine(line);
     std::size_t n = 0;
     const std::uint32_t *starts = blockStarts(buffer, i, n);
@@ -298,9 +339,10 @@ LineIndex::Edit LineIndex::prepare(const GapBuffer &buffer, Pos from, Pos remove
         const auto [tail, tailRest] = buffer.pieces(to, endOld);
         builder.add(tail);
         builder.add(tailRest);
-        for (const Entry &mark : builder.m_marks) {
-            if (static_cast<Pos>(mark.pos) < endNew)
-                edit.added.push_back(mark);
+        // The first mark is the one the block starts at, which stays.
+        for (auto mark = builder.m_marks.begin() + 1; mark != builder.m_marks.end(); ++mark) {
+            if (static_cast<Pos>(mark->pos) < endNew)
+                edit.added.push_back(*mark);
         }
     }
     const std::size_t growth =
@@ -328,5 +370,6 @@ void LineIndex::apply(Edit &edit) noexcept
     if (m_step >= m_entries.size())
         m_step = m_entries.size() - 1;
     m_keptBlock = SIZE_MAX;
+    m_keptCount = 0;
     m_longest = -1;
 }

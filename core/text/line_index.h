@@ -50,7 +50,15 @@ public:
 
     std::size_t count() const { return m_count; }
     // The start of `line` (< count()) of the buffer's text.
-    Pos start(const GapBuffer &buffer, std::size_t line) const;
+    Pos start(const GapBuffer &buffer, std::size_t line) const
+    {
+        // A walk from line to line stays in the block kept (the difference wraps for the lines
+        // before it).
+        const std::size_t inKept = line - m_keptLine - 1;
+        if (inKept < m_keptCount)
+            return m_kept[inKept];
+        return scannedStart(buffer, line);
+    }
     // The line that holds position pos (a position right after a break belongs to the next line).
     std::size_t lineOf(const GapBuffer &buffer, Pos pos) const;
 
@@ -69,6 +77,9 @@ public:
     public:
         explicit Builder(Spacing spacing = {}, VectorLoop loop = WidestVectorLoop());
         void add(std::string_view bytes);
+        // Room for the marks of a text of `size` bytes, taken at once: the marks of 50 million
+        // short lines then never grow by copies that leave the old room behind in the heap.
+        void expect(Pos size);
         // The CR and LF bytes so far that are not part of a pair (a CR at the very end included).
         std::size_t loneBreaks() const { return static_cast<std::size_t>(line_scan::loneAtEnd(m_carry)); }
         LineIndex finish();
@@ -76,20 +87,27 @@ public:
     private:
         friend class LineIndex;
         Builder(Spacing spacing, Pos at, std::size_t line, bool crBefore);
+        using Window = void (Builder::*)(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                         std::size_t bytes);
+        template<bool kBitInstructions>
         void window(Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t bytes);
+        void windowPortable(Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t bytes);
+        void windowWithBitInstructions(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                       std::size_t bytes);
         void chunkWithMarks(Pos at, std::uint64_t pairs, std::size_t bytes);
         void mark(Pos at);
 
         Spacing m_spacing;
         line_scan::MaskLoop m_loop;
+        Window m_window;
         line_scan::Carry m_carry;
         Pos m_at = 0; // where the next byte stands
         std::uint64_t m_lines = 0; // line starts after position 0 so far
         Pos m_lastPos = 0;
         std::uint64_t m_lastLine = 0;
-        std::vector<Entry> m_marks; // after the first, which stands at the first byte given
-        Pos m_lastStart = 0; // the last line start so far
-        Pos m_longest = 0; // the longest distance between two line starts in different chunks
+        std::vector<Entry> m_marks; // the first stands at the first byte given
+        std::uint64_t m_run = 0; // chunks without a line break since the last one that had one
+        std::uint64_t m_longestRun = 0;
     };
 
     // Prepared before the bytes change, so that applying it cannot fail: the buffer is about to
@@ -112,6 +130,7 @@ private:
             return m_entries[i];
         return {m_entries[i].pos + m_delta.pos, m_entries[i].line + m_delta.line};
     }
+    Pos scannedStart(const GapBuffer &buffer, std::size_t line) const;
     std::size_t lastAtOrBefore(Pos pos) const; // the last mark at or before pos
     std::size_t lastBeforeLine(std::size_t line) const; // the last mark in a line before `line`
     // The starts of the lines that begin in block i, scanned if the block is not the one kept.

@@ -193,9 +193,10 @@ IndexedText TextModel::transformed(const ByteTransform &transform) const
 {
     TextStorage made(size());
     LineIndex::Builder lines(m_lines.spacing());
+    lines.expect(size());
     // A window at a time, indexed while it is still in the cache; windows are long enough that
     // the transform keeps its own speed.
-    constexpr Pos kWindow = Pos(1) << 20;
+    constexpr Pos kWindow = Pos(256) << 10;
     const auto [first, second] = m_buffer.pieces(0, size());
     char *to = made.data();
     for (std::string_view piece : {first, second}) {
@@ -258,10 +259,17 @@ IndexedText::IndexedText(TextStorage &&storage, LineIndex::Spacing spacing)
     : m_storage(std::move(storage))
 {
     LineIndex::Builder lines(spacing);
+    lines.expect(m_storage.size());
     lines.add(m_storage.view());
     m_loneBreaks = lines.loneBreaks();
     m_lines = lines.finish();
 }
+
+IndexedText::IndexedText(TextStorage &&storage, LineIndex::Builder &&lines)
+    : m_storage(std::move(storage))
+    , m_lines(lines.finish())
+    , m_loneBreaks(lines.loneBreaks())
+{}
 
 IndexedText::IndexedText(TextStorage &&storage, LineIndex &&lines, std::size_t loneBreaks)
     : m_storage(std::move(storage))

@@ -37,6 +37,9 @@ public:
     IndexedText() = default;
     // Indexes the storage's bytes, which are not to change afterwards. Throws std::bad_alloc.
     explicit IndexedText(TextStorage &&storage, LineIndex::Spacing spacing = {});
+    // The storage with the index of the bytes handed to `lines`, which must have been the
+    // storage's bytes, in order, and all of them (a read indexes each part as it arrives).
+    IndexedText(TextStorage &&storage, LineIndex::Builder &&lines);
 
     Pos size() const { return m_storage.size(); }
     std::string_view view() const { return m_storage.view(); }
