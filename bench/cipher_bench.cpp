@@ -114,6 +114,29 @@ void BM_NormalizeNoBreaks(benchmark::State &state)
 
 } // namespace
 
+// The key check over a long key text: leading zeros make a valid key of any length, and a text
+// that is no number builds its message with the whole text in it. Both are one pass.
+void BM_CheckKeyTextLeadingZeros(benchmark::State &state)
+{
+    const std::string keyText = std::string(static_cast<std::size_t>(state.range(0)) - 1, '0') + "2";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CheckKeyText(keyText).key());
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CheckKeyTextNoNumber(benchmark::State &state)
+{
+    const std::string keyText(static_cast<std::size_t>(state.range(0)), 'k');
+    for (auto _ : state) {
+        try {
+            CheckKeyText(keyText);
+        } catch (const EConvertError &failure) {
+            benchmark::DoNotOptimize(failure.message().size());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_Memcpy)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_CopyToNewString)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_HandVectorisedAddInPlace)->Arg(1 * kMiB)->Arg(64 * kMiB);
@@ -121,5 +144,8 @@ BENCHMARK(BM_ShiftForwardInPlace)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_ShiftForwardInto)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_NormalizeLfLines)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_NormalizeNoBreaks)->Arg(1 * kMiB)->Arg(64 * kMiB);
+
+BENCHMARK(BM_CheckKeyTextLeadingZeros)->Arg(1024)->Arg(1 * kMiB)->Arg(10 * kMiB);
+BENCHMARK(BM_CheckKeyTextNoNumber)->Arg(1024)->Arg(1 * kMiB)->Arg(10 * kMiB);
 
 BENCHMARK_MAIN();

@@ -1,13 +1,18 @@
 #include "frame/file_dialog.h"
 
+#include "core/exception.h"
 #include "frame/placement.h"
+#include "platform/descriptors.h"
 #include "platform/window_manager.h"
 
+#include <cstring>
 #include <utility>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -38,6 +43,38 @@ private:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
     }
+};
+
+// What Qt's dialog and the action after it need of file descriptors. At its first showing the
+// dialog takes four more than the idle program holds (the wakeup descriptors of its file system
+// thread's event loop, the file system watcher's), two of them for good; short of them GLib ends
+// the process ("Creating pipes for GWakeup: Too many open files") or the dialog hangs. Twice that
+// leaves room for the file the action then opens.
+constexpr int kDialogDescriptors = 8;
+
+// Type names for the files a dialog lists, decided from each name and what stat told the dialog,
+// never from a file's content. Qt's own provider asks the MIME database, which reads a file whose
+// name does not settle its type, on the thread that lists it; a file whose read blocks (as root,
+// /proc/kmsg; a hung network or FUSE file) would then freeze the program for good. The icons are
+// Qt's own, which come from the kind of entry alone; no folder's own icon file is read either.
+class NameOnlyIconProvider : public QFileIconProvider
+{
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    // As Qt names the kinds, with a regular file's type taken from its name alone.
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isFile()) {
+            // Only the last part of the name, so that not even the file is looked at.
+            const QMimeType type = m_types.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+            return type.comment().isEmpty() ? type.name() : type.comment();
+        }
+        return QFileIconProvider::type(info);
+    }
+
+private:
+    QMimeDatabase m_types;
 };
 
 FileDialog::Answer &testAnswer()
@@ -81,6 +118,9 @@ QString FileDialog::qtDefaultSuffix() const
 
 bool FileDialog::Execute(QWidget *parent)
 {
+    // A process at its limit of open files gets the system's own words for it, and goes on.
+    if (const auto shortage = DescriptorShortage(kDialogDescriptors))
+        throw Exception(std::strerror(*shortage));
     std::optional<QString> chosen;
     if (testAnswer()) {
         chosen = testAnswer()(*this);
@@ -88,7 +128,10 @@ bool FileDialog::Execute(QWidget *parent)
         // Qt's own dialog rather than the desktop's, so that placement, the filter list and the
         // "no overwrite question" setting behave the same everywhere.
         const NoUserSettings settings;
+        // Declared before the dialog, which uses it until it is destroyed.
+        NameOnlyIconProvider icons;
         QFileDialog dialog(parent);
+        dialog.setIconProvider(&icons);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -107,8 +150,7 @@ bool FileDialog::Execute(QWidget *parent)
         // Horizontally centred on the monitor of the active window, the top edge at a third of
         // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());
-        const QRect monitor = ScreenForNewBox()->geometry();
-        PlaceFrame(dialog, [monitor](QSize outer) {
+        PlaceFrame(dialog, *ScreenForNewBox(), [](const QRect &monitor, QSize outer) {
             return QPoint(monitor.left() + (monitor.width() - outer.width()) / 2,
                           monitor.top() + (monitor.height() - outer.height()) / 3);
         });

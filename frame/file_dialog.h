@@ -26,7 +26,8 @@ public:
     QString FileName;
 
     // Shows the dialog modally over `parent`; true when the user confirmed a name, which is then
-    // in FileName as a full path. On cancel FileName keeps its value.
+    // in FileName as a full path. On cancel FileName keeps its value. Fails with the system's text
+    // ("Too many open files") when the process cannot open the descriptors a dialog needs.
     bool Execute(QWidget *parent);
 
     // The dialog's filter as Qt's file dialog takes it, and the suffix it adds to a bare name.

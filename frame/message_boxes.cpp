@@ -13,13 +13,19 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextLayout>
 
 namespace {
+
+// The room a window manager's frame and title bar take around a box, in line heights: a box is
+// kept this much smaller than the screen's available area.
+constexpr int kFrameLines = 3;
 
 MessageBoxHooks &hooks()
 {
@@ -51,12 +57,13 @@ class FailureBox : public QMessageBox
 {
 public:
     FailureBox(const std::string &text, QWidget *parent)
-        : QMessageBox(QMessageBox::Critical, ToQString(ApplicationTitle()), ToQString(text), QMessageBox::Ok,
+        : QMessageBox(QMessageBox::Critical, ToQString(ApplicationTitle()), QString(), QMessageBox::Ok,
                       parent)
         , m_screen(ScreenForNewBox())
     {
         setObjectName("FailureBox");
         setTextFormat(Qt::PlainText);
+        setText(fitted(ToQString(text)));
         setWindowModality(Qt::ApplicationModal);
         new NormalStateKeeper(this);
     }
@@ -67,6 +74,7 @@ protected:
         // The base fixes the box's size here; the window is made but not on the screen yet, so
         // placing it now shows no jump.
         QMessageBox::showEvent(event);
+        keepWithinScreen();
         ShowExactTitle(*this, windowTitle());
         if (!m_placed) {
             m_placed = true;
@@ -75,11 +83,103 @@ protected:
     }
 
 private:
+    // The desktop's box wraps its text at no less than about half the screen (500 pixels at most)
+    // and breaks a word wider than its widest line, but grows down without end: the text is cut
+    // where a box of the screen's height is full. Laid out here narrower than the box will be, it
+    // comes out no shorter than the box draws it.
+    QString fitted(const QString &text) const
+    {
+        const QRect room = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 640, 480);
+        const QFont labelFont = QApplication::font("QLabel");
+        const int h = QFontMetrics(labelFont).height();
+        const int narrowest = std::max(8 * h, std::min(room.width() / 2, 500) - 8 * h);
+        // Above and below the text: the margins, the button row and the frame with its title bar.
+        const int rest = (4 + kFrameLines) * h;
+        return TextThatFits(text, labelFont, BoxWrap::WordsOrAnywhere, narrowest, narrowest,
+                            room.height() - rest);
+    }
+
+    // On a screen up to 1024 pixels wide the base lets a text of long words make the box as wide
+    // as the screen, its frame then overhanging it: the box is narrowed to fit, frame and all, its
+    // lines breaking inside words as the base breaks them there.
+    void keepWithinScreen()
+    {
+        if (!m_screen || !layout())
+            return;
+        const int frame = std::max(frameGeometry().width() - width(), 0);
+        const int most = m_screen->availableGeometry().width() - frame;
+        if (width() <= most)
+            return;
+        const int height =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(most) : this->height();
+        setFixedSize(most, height);
+    }
+
     QPointer<QScreen> m_screen;
     bool m_placed = false;
 };
 
 } // namespace
+
+QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
+                     int maxHeight)
+{
+    static const QString kCut = QStringLiteral("...");
+    const QFontMetrics metrics(font);
+    wrapWidth = std::max(1, wrapWidth);
+    maxWidth = std::max(wrapWidth, maxWidth);
+    // Laid out at most as many characters as the box could show at one pixel each: no box shows
+    // more, and a text longer than that is cut before it is laid out.
+    const qsizetype lines = std::max(1, maxHeight / std::max(1, metrics.height())) + 1;
+    const qsizetype most = static_cast<qsizetype>(maxWidth + 1) * lines;
+    const bool tooLong = text.size() > most;
+    QTextLayout layout(tooLong ? text.left(most) : text, font);
+    QTextOption option;
+    option.setWrapMode(wrap == BoxWrap::Words ? QTextOption::WordWrap
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+
+    // The line that gets the cut, and how wide it may be with "..." at its end.
+    int cutLine = -1;
+    qreal cutRoom = 0;
+    qreal height = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(wrapWidth);
+        if (line.lineNumber() > 0 && height + line.height() > maxHeight) {
+            cutLine = line.lineNumber() - 1;
+            break;
+        }
+        height += line.height();
+        if (line.naturalTextWidth() > maxWidth) {
+            cutLine = line.lineNumber();
+            cutRoom = maxWidth;
+            break;
+        }
+    }
+    layout.endLayout();
+    if (cutLine < 0 && !tooLong)
+        return text;
+    if (cutLine < 0)
+        cutLine = layout.lineCount() - 1;
+
+    const QTextLine line = layout.lineAt(cutLine);
+    if (cutRoom == 0) // a line that fits: "..." must fit on it too, or it would wrap to a new one
+        cutRoom = line.naturalTextWidth() > wrapWidth ? line.naturalTextWidth() : wrapWidth;
+    const qreal room = std::max<qreal>(0, cutRoom - metrics.horizontalAdvance(kCut));
+    const int start = line.textStart();
+    int end =
+        std::clamp(line.xToCursor(room, QTextLine::CursorOnCharacter), start, start + line.textLength());
+    while (end > start && line.cursorToX(end) > room)
+        --end;
+    // A space before the cut would let the line break there.
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end) + kCut;
+}
 
 void ShowNotice(const std::string &text)
 {
@@ -133,7 +233,6 @@ NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_message->setText(ToQString(text));
 
     m_ok->setObjectName("OK");
     m_ok->setDefault(true);
@@ -143,7 +242,7 @@ NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
     addCopyShortcut(*this, text);
     new NormalStateKeeper(this);
 
-    layOut();
+    layOut(ToQString(text));
     ShowExactTitle(*this, windowTitle());
     ShowNoIcon(*this);
     m_ok->setFocus(Qt::OtherFocusReason);
@@ -154,7 +253,7 @@ void NoticeBox::reject()
     accept();
 }
 
-void NoticeBox::layOut()
+void NoticeBox::layOut(const QString &text)
 {
     // Every size follows the font's average character width w and line height h.
     const QFontMetrics metrics(m_message->font());
@@ -170,6 +269,12 @@ void NoticeBox::layOut()
     // measured rectangle grows past the wrap width with it.
     const QScreen *primary = QGuiApplication::primaryScreen();
     const int wrapWidth = primary ? primary->geometry().width() / 2 : 320;
+    // Never more than the screen the box opens on can show: a longer text is cut with "...".
+    const QScreen *screen = ScreenForNewBox();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 2 * wrapWidth, 480);
+    m_message->setText(TextThatFits(text, m_message->font(), BoxWrap::Words, wrapWidth,
+                                    room.width() - 2 * sideMargin - kFrameLines * h,
+                                    room.height() - 2 * topMargin - gap - buttonHeight - kFrameLines * h));
     const auto measure = [&](int width) {
         return metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_message->text());

@@ -75,8 +75,21 @@ QMetaObject::Connection ConnectGuarded(const Sender *sender, Signal signal, cons
                             [handler = std::move(handler)]() { RunGuarded(handler); });
 }
 
+class QFont;
 class QLabel;
 class QPushButton;
+
+// How a box breaks its text into lines: at word boundaries only (a longer word runs on), or also
+// inside a word that is wider than the line, as the desktop's standard box does.
+enum class BoxWrap { Words, WordsOrAnywhere };
+
+// What of `text` a box can show: its lines broken as `wrap` says at `wrapWidth` in `font`, the
+// whole text when every line is at most `maxWidth` wide and all of them stand within `maxHeight`;
+// otherwise it is cut where the box is full, at the first line too wide or the last line that
+// still fits, and "..." stands at the cut on the same line. The work is bounded by what the box
+// can show, not by the length of the text.
+QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
+                     int maxHeight);
 
 // The informational message box behind ShowNotice: the title and a close box in its title bar, the
 // text in one word-wrapped label "Message", one button "OK" that is both the default and the
@@ -95,7 +108,8 @@ public:
     void reject() override;
 
 private:
-    void layOut();
+    // Sizes the box to what it shows of `text` and centres it.
+    void layOut(const QString &text);
 
     QLabel *m_message;
     QPushButton *m_ok;

@@ -31,13 +31,15 @@ QPoint CentredTopLeft(const QRect &area, QSize size, Overhang overhang)
     return {area.left() + left, area.top() + top};
 }
 
-void CentreFrameOn(QWidget &window, const QScreen *screen, Overhang overhang)
+void CentreFrameOn(QWidget &window, const QScreen *screen, Overhang overhang,
+                   std::optional<QSize> designOuter)
 {
     if (!screen)
         return;
-    const QRect area = screen->geometry();
-    // The outer size is the client area plus this window's own frame.
-    PlaceFrame(window, [area, overhang](QSize outer) { return CentredTopLeft(area, outer, overhang); });
+    PlaceFrame(
+        window, *screen,
+        [overhang](const QRect &area, QSize outer) { return CentredTopLeft(area, outer, overhang); },
+        designOuter);
 }
 
 FocusReturn::FocusReturn(QWidget *window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -22,12 +24,14 @@ QScreen *ScreenForNewBox();
 enum class Overhang { Refused, Allowed };
 
 // The top-left corner that centres a window of `size` in `area` (integer halves, truncated toward
-// zero), never above or left of the area unless `overhang` allows it.
+// zero), never above or left of the area unless `overhang` allows it. Any unit, the same for both.
 QPoint CentredTopLeft(const QRect &area, QSize size, Overhang overhang = Overhang::Refused);
 
 // Moves `window`, whose size is final and which is about to be shown, so that its frame is
-// centred on `screen`; does nothing without a screen.
-void CentreFrameOn(QWidget &window, const QScreen *screen, Overhang overhang = Overhang::Refused);
+// centred on `screen`, to the device pixel at every scale; does nothing without a screen. A
+// `designOuter` size (logical pixels) is centred instead of the frame's real outer size.
+void CentreFrameOn(QWidget &window, const QScreen *screen, Overhang overhang = Overhang::Refused,
+                   std::optional<QSize> designOuter = std::nullopt);
 
 // While a modal box is open the window under it loses the activation and its focus. Made before
 // the box opens, this gives both back to `window` when it goes: not every platform hands the

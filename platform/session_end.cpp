@@ -3,6 +3,7 @@
 #include "platform/lost_display.h"
 #include "platform/x11_connection.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -20,14 +21,30 @@ namespace {
 std::array<int, 2> signalPipe {-1, -1};
 constexpr std::array<int, 3> kEndingSignals {SIGTERM, SIGHUP, SIGINT};
 std::array<struct sigaction, kEndingSignals.size()> previousActions;
+struct sigaction previousAlarmAction;
+
+// The ending signals taken since the watch began, and the seconds the first one leaves the
+// orderly end; read and written only in the handlers apart from the watch's start and end.
+volatile std::sig_atomic_t endingSignals = 0;
+unsigned graceSeconds = 0;
 
 extern "C" void onEndingSignal(int)
 {
+    if (endingSignals > 0)
+        _exit(0); // the second: whoever sent it will not wait for the first
+    endingSignals = 1;
     const int savedErrno = errno;
+    // Should the thread not get back to the loop (blocked in a system call), SIGALRM ends it.
+    alarm(graceSeconds);
     const char byte = 1;
     // Nothing to do if it fails: the pipe is full, so a byte is already waiting.
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+extern "C" void onGraceOver(int)
+{
+    _exit(0);
 }
 
 } // namespace
@@ -57,9 +74,10 @@ private:
     QPointer<QWidget> m_mainWindow;
 };
 
-SessionEndWatch::SessionEndWatch()
+SessionEndWatch::SessionEndWatch(std::chrono::seconds grace)
     : m_lostDisplay(std::make_unique<LostDisplayWatch>([this] { emit displayLost(); }))
 {
+    graceSeconds = static_cast<unsigned>(std::max<std::chrono::seconds::rep>(1, grace.count()));
     watchSignals();
 }
 
@@ -94,9 +112,18 @@ void SessionEndWatch::watchSignals()
         emit endRequested();
     });
 
+    endingSignals = 0;
+    struct sigaction grace = {};
+    grace.sa_handler = onGraceOver;
+    sigemptyset(&grace.sa_mask);
+    sigaction(SIGALRM, &grace, &previousAlarmAction);
+
     struct sigaction action = {};
     action.sa_handler = onEndingSignal;
+    // One ending signal at a time: the second waits until the first's handler has counted it.
     sigemptyset(&action.sa_mask);
+    for (const int signal : kEndingSignals)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
         sigaction(kEndingSignals[i], &action, &previousActions[i]);
@@ -108,6 +135,10 @@ void SessionEndWatch::restoreSignals()
         return;
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
         sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+    // The orderly end is done; a pending grace no longer applies.
+    alarm(0);
+    sigaction(SIGALRM, &previousAlarmAction, nullptr);
+    endingSignals = 0;
     delete m_signalNotifier;
     m_signalNotifier = nullptr;
     close(signalPipe[0]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QObject>
@@ -13,6 +14,10 @@ class QWidget;
 // what ending means. It closes nothing itself:
 // - SIGTERM, SIGHUP and SIGINT (a shutdown, a log-off, Ctrl+C in a terminal), taken in through
 //   the event loop: the handler only writes to a pipe that the loop watches. endRequested().
+//   The end always comes, also while the thread is blocked in a system call and never gets back
+//   to the loop: unless the watch is gone within `grace` of the first of these signals, the
+//   process ends with exit code 0 there and then (it keeps nothing that an orderly end would
+//   save). A second one of them ends it at once, also with exit code 0.
 // - The window manager's close request for the main window (WM_DELETE_WINDOW, which also answers
 //   _NET_CLOSE_WINDOW), taken before Qt, which drops it while a box blocks the window.
 //   endRequested(), from the event loop.
@@ -24,7 +29,9 @@ class SessionEndWatch : public QObject
 {
     Q_OBJECT
 public:
-    SessionEndWatch();
+    static constexpr std::chrono::seconds kDefaultGrace {3};
+
+    explicit SessionEndWatch(std::chrono::seconds grace = kDefaultGrace);
     ~SessionEndWatch() override;
 
     SessionEndWatch(const SessionEndWatch &) = delete;

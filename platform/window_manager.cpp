@@ -2,6 +2,8 @@
 
 #include "platform/x11_connection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMargins>
 #include <QScreen>
@@ -10,27 +12,57 @@
 
 namespace {
 
-// The frame the window manager will put around `window`, asked of it before the window is first
-// shown (_NET_REQUEST_FRAME_EXTENTS). Zero margins where the window manager cannot tell, or does
-// not answer within a fraction of a second.
-QMargins expectedFrameMargins(QWidget &window)
+// The frame the window manager will put around `window`, in device pixels, asked of it before the
+// window is first shown (_NET_REQUEST_FRAME_EXTENTS). Zero margins where the window manager cannot
+// tell, or does not answer within a fraction of a second.
+QMargins expectedFrameMargins(QWidget &window, qreal ratio)
 {
     const WId id = window.winId(); // makes the platform window, with its hints, if not yet there
     if (const auto margins = RequestFrameExtents(id))
         return *margins;
-    // A window that was shown before knows its frame.
-    return window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    // A window that was shown before knows its frame, in logical pixels.
+    if (!window.windowHandle())
+        return {};
+    const QMargins logical = window.windowHandle()->frameMargins();
+    return {qRound(logical.left() * ratio), qRound(logical.top() * ratio), qRound(logical.right() * ratio),
+            qRound(logical.bottom() * ratio)};
+}
+
+QSize toDevice(QSize logical, qreal ratio)
+{
+    return (QSizeF(logical) * ratio).toSize();
 }
 
 } // namespace
 
-void PlaceFrame(QWidget &window, const std::function<QPoint(QSize outer)> &frameTopLeft)
+void PlaceFrame(QWidget &window, const QScreen &screen, const FrameRule &rule,
+                std::optional<QSize> designOuter)
 {
-    const QMargins frame = expectedFrameMargins(window);
-    const QPoint topLeft = frameTopLeft(window.size().grownBy(frame));
-    // The client area goes inside the frame; setGeometry() places the client area itself, where
-    // move() would add what Qt thinks the frame is.
-    window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window.size()));
+    const qreal ratio = screen.devicePixelRatio();
+    // A screen keeps its top-left corner in device pixels; only its size is scaled.
+    const QRect logicalArea = screen.geometry();
+    const QPoint origin = logicalArea.topLeft();
+    const QRect area(origin, toDevice(logicalArea.size(), ratio));
+    const QMargins frame = expectedFrameMargins(window, ratio);
+    // The client's size as the platform window has it, which Qt rounds its own way.
+    if (QWindow *handle = window.windowHandle())
+        handle->resize(window.size());
+    const QSize client = DeviceSize(window.winId()).value_or(toDevice(window.size(), ratio));
+    const QSize outer = designOuter ? toDevice(*designOuter, ratio) : client.grownBy(frame);
+    // The client area goes inside the frame.
+    const QPoint clientTopLeft = rule(area, outer) + QPoint(frame.left(), frame.top());
+
+    // setGeometry() places the client area itself, where move() would add what Qt thinks the frame
+    // is. Qt takes the nearest logical position; where that misses the device pixel, the window is
+    // put on it directly, before it is shown. The widget of a hidden window passes its geometry on
+    // to the platform window only as it shows, which would undo that: the platform window gets it
+    // now.
+    const QPoint logical = origin + (QPointF(clientTopLeft - origin) / ratio).toPoint();
+    window.setGeometry(QRect(logical, window.size()));
+    if (QWindow *handle = window.windowHandle())
+        handle->setGeometry(QRect(logical, window.size()));
+    if (origin + (QPointF(logical - origin) * ratio).toPoint() != clientTopLeft)
+        MoveClientTo(window.winId(), clientTopLeft);
 }
 
 void ShowExactTitle(QWidget &window, const QString &title)
@@ -49,17 +81,63 @@ namespace {
 constexpr Qt::WindowStates kRefusedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 } // namespace
 
+// The window manager's announcements of the window's states, taken as Qt reads them from the
+// display: before the events that follow them in the queue (the resize to the maximised size).
+class NormalStateKeeper::StateWatch : public QAbstractNativeEventFilter
+{
+public:
+    explicit StateWatch(NormalStateKeeper *keeper)
+        : m_keeper(keeper)
+    {}
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const WId id = m_keeper->m_window->internalWinId();
+        if (id && IsStateChange(message, id))
+            m_keeper->refuseAnnouncedStates();
+        return false; // Qt reads the states too
+    }
+
+private:
+    NormalStateKeeper *m_keeper;
+};
+
 NormalStateKeeper::NormalStateKeeper(QWidget *window)
     : QObject(window)
     , m_window(window)
 {
     setObjectName(QStringLiteral("NormalStateKeeper"));
     window->installEventFilter(this);
+    if (OnX11()) {
+        m_stateWatch = std::make_unique<StateWatch>(this);
+        QCoreApplication::instance()->installNativeEventFilter(m_stateWatch.get());
+    }
+}
+
+NormalStateKeeper::~NormalStateKeeper()
+{
+    if (m_stateWatch && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_stateWatch.get());
+}
+
+void NormalStateKeeper::refuseAnnouncedStates()
+{
+    const WId id = m_window->internalWinId();
+    const SizeStates states = ReadSizeStates(id);
+    // The window manager keeps the geometry from before the state and gives it back as it takes
+    // the state away, in both directions at once.
+    RequestSizeStatesRemoved(id, states);
 }
 
 bool NormalStateKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    // On X11 the announcement is refused before Qt sees it, and the window manager restores the
+    // geometry.
+    if (m_stateWatch)
         return QObject::eventFilter(watched, event);
     const bool refused = m_window->windowState() & kRefusedStates;
     switch (event->type()) {

@@ -142,6 +142,101 @@ std::optional<QMargins> RequestFrameExtents(WId window)
     }
 }
 
+bool IsStateChange(const void *xcbEvent, WId window)
+{
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
+    if (change->window != window)
+        return false;
+    xcb_connection_t *c = workingConnection();
+    if (!c)
+        return false;
+    static const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    return change->atom == state;
+}
+
+SizeStates ReadSizeStates(WId window)
+{
+    SizeStates states;
+    xcb_connection_t *c = workingConnection();
+    if (!c || !window)
+        return states;
+    static const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    static const xcb_atom_t vertical = atom(c, "_NET_WM_STATE_MAXIMIZED_VERT");
+    static const xcb_atom_t horizontal = atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    static const xcb_atom_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window), state, XCB_ATOM_ATOM, 0, 1024),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return states;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        states.maximisedVertically |= atoms[i] == vertical;
+        states.maximisedHorizontally |= atoms[i] == horizontal;
+        states.fullScreen |= atoms[i] == fullScreen;
+    }
+    return states;
+}
+
+void RequestSizeStatesRemoved(WId window, SizeStates states)
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c || !window || !states.any())
+        return;
+    const auto id = static_cast<xcb_window_t>(window);
+    const xcb_window_t root = rootOf(c, id);
+    if (root == XCB_WINDOW_NONE)
+        return;
+    const auto send = [&](xcb_atom_t first, xcb_atom_t second) {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = atom(c, "_NET_WM_STATE");
+        message.data.data32[0] = 0; // _NET_WM_STATE_REMOVE
+        message.data.data32[1] = first;
+        message.data.data32[2] = second;
+        message.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    };
+    // Both axes in one message, so that the window manager restores the geometry once.
+    if (states.maximisedVertically || states.maximisedHorizontally) {
+        send(atom(c, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+    if (states.fullScreen)
+        send(atom(c, "_NET_WM_STATE_FULLSCREEN"), XCB_ATOM_NONE);
+    xcb_flush(c);
+}
+
+std::optional<QSize> DeviceSize(WId window)
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c || !window)
+        return std::nullopt;
+    const Reply<xcb_get_geometry_reply_t> reply(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QSize(reply->width, reply->height);
+}
+
+void MoveClientTo(WId window, QPoint devicePosition)
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c || !window)
+        return;
+    const uint32_t values[] = {static_cast<uint32_t>(devicePosition.x()),
+                               static_cast<uint32_t>(devicePosition.y())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         values);
+    xcb_flush(c);
+}
+
 void SetExactTitle(WId window, std::string_view utf8)
 {
     xcb_connection_t *c = workingConnection();

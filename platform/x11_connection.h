@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include <QMargins>
+#include <QPoint>
+#include <QSize>
 #include <QWindow>
 
 // The few requests that Qt does not make for us, sent to the X server over Qt's own connection.
@@ -22,6 +24,35 @@ bool IsDeleteWindowRequest(const void *xcbEvent, WId window);
 // and waits a bounded time for the answer: left, top, right, bottom. Nothing when the window
 // manager does not offer _NET_REQUEST_FRAME_EXTENTS or does not answer in time.
 std::optional<QMargins> RequestFrameExtents(WId window);
+
+// The states a window manager has put a window into that concern its size (_NET_WM_STATE).
+struct SizeStates
+{
+    bool maximisedVertically = false;
+    bool maximisedHorizontally = false;
+    bool fullScreen = false;
+
+    bool any() const { return maximisedVertically || maximisedHorizontally || fullScreen; }
+};
+
+// Whether `xcbEvent` is a change of `window`'s _NET_WM_STATE, which a window manager makes when it
+// puts the window into a state or takes it out.
+bool IsStateChange(const void *xcbEvent, WId window);
+
+// The window's size states as the window manager last set them; none off X11.
+SizeStates ReadSizeStates(WId window);
+
+// Asks the window manager to take the window out of `states` (a _NET_WM_STATE removal, as a
+// normal application sends it).
+void RequestSizeStatesRemoved(WId window, SizeStates states);
+
+// The made window's size in the X server's own pixels, which Qt rounds from the logical size its
+// own way; nothing off X11.
+std::optional<QSize> DeviceSize(WId window);
+
+// Moves the made window's client area to `devicePosition`, in the X server's own pixels. Qt takes
+// positions in logical pixels, which at a fractional or double scale reach only some device pixels.
+void MoveClientTo(WId window, QPoint devicePosition);
 
 // Sets the window's title exactly, also to an empty one (_NET_WM_NAME and WM_NAME).
 void SetExactTitle(WId window, std::string_view utf8);

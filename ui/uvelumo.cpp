@@ -19,9 +19,11 @@
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -171,7 +173,7 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     for (const Side *side : {&kPlainSide, &kCipherSide}) {
         connect(
             &areaOf(*side), &TextArea::fileDropped, this,
-            [this, side](const QString &path) { RunGuarded([&] { openFile(*side, path); }); },
+            [this, side](const QByteArray &path) { RunGuarded([&] { openFile(*side, path); }); },
             Qt::QueuedConnection);
     }
     updateExtent();
@@ -251,7 +253,7 @@ void TfrmVelumo::scrollIntoView(const QWidget &control)
 void TfrmVelumo::showAtStart()
 {
     const QSize outer = ScaledRect(QRect(QPoint(0, 0), m_designOuterSize), m_scale).size();
-    move(CentredTopLeft(QGuiApplication::primaryScreen()->geometry(), outer));
+    CentreFrameOn(*this, QGuiApplication::primaryScreen(), Overhang::Refused, outer);
     show();
     activateWindow();
     MemDescriptografar->setFocus(Qt::ActiveWindowFocusReason);
@@ -345,7 +347,7 @@ void TfrmVelumo::runOpenAction(const Side &side)
 {
     FileDialog &dialog = this->*side.openDialog;
     if (dialog.Execute(this) && !dialog.FileName.isEmpty())
-        openFile(side, dialog.FileName);
+        openFile(side, QFile::encodeName(dialog.FileName));
     else
         indicatorOf(side).show();
 }
@@ -359,13 +361,17 @@ void TfrmVelumo::runSaveAction(const Side &side)
     }
 }
 
-void TfrmVelumo::openFile(const Side &side, const QString &path)
+void TfrmVelumo::openFile(const Side &side, const QByteArray &path)
 {
     // A failed load leaves before the indicator is shown. A cipher file is taken byte for byte,
     // so that every key deciphers it back to the text.
     // The size is only a guess at the work (0 for a missing file, one under /proc, or a pipe);
     // the load itself decides what it reads.
-    const BusyCursor busy(static_cast<std::uint64_t>(QFileInfo(path).size()));
+    struct stat info
+    {
+    };
+    const BusyCursor busy(::stat(path.constData(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size)
+                                                               : 0);
     LoadTextFile(areaOf(side), path, side.lineBreaks);
     indicatorOf(side).show();
 }

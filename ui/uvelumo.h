@@ -109,7 +109,7 @@ private:
 
     // What a side's open button does with a confirmed file, and a file dropped onto the side's
     // text area: load it into the area, then show the side's indicator. Failures propagate.
-    void openFile(const Side &side, const QString &path);
+    void openFile(const Side &side, const QByteArray &path);
     void runOpenAction(const Side &side);
     void runSaveAction(const Side &side);
     void clearSide(const Side &side);

@@ -14,13 +14,16 @@
 // menu that cannot be had stays silent.
 enum class OnFailure { Silent, Beep };
 
+// True when the work ran to its end.
 template<typename Work>
-void DropEventOnFailure(OnFailure answer, Work &&work) noexcept
+bool DropEventOnFailure(OnFailure answer, Work &&work) noexcept
 {
     try {
         std::forward<Work>(work)();
+        return true;
     } catch (const std::exception &) {
         if (answer == OnFailure::Beep)
             QApplication::beep();
+        return false;
     }
 }

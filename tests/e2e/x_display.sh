@@ -69,12 +69,12 @@ x_cleanup() {
 trap x_cleanup EXIT
 
 # Starts Xvfb on a display it picks itself (-displayfd), so tests running side by side never
-# share one, then openbox; exports DISPLAY.
+# share one, then openbox; exports DISPLAY. The screen is x_screen, 1024x768x24 unless set.
 start_display() {
     require_tools Xvfb openbox xdotool xprop
     local fd_file=$x_work/display
     : >"$fd_file"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >"$x_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp 3>"$fd_file" >"$x_work/xvfb.log" 2>&1 &
     x_pids+=($!)
     local xvfb=$!
     display_known() { [ -n "$(tr -d '[:space:]' <"$fd_file")" ]; }

@@ -11,13 +11,17 @@ line of plain words, for a shell to compare.
     x_window.py has-icon ID            yes when _NET_WM_ICON is set, else no
     x_window.py white-runs ID Y        first-last x of each run of 20 or more pure white pixels in
                                        row Y of the window's client area (the text areas' insides)
-    x_window.py maximize ID            asks the window manager to maximise it both ways (_NET_WM_STATE)
+    x_window.py maximize ID [AXES]     asks the window manager to maximise it (_NET_WM_STATE), both ways
+                                       or only "vert" or "horz", as wmctrl -b add,maximized_vert does;
+                                       "full" asks for the full-screen state
+    x_window.py xft-dpi ID DPI         sets the X resources (RESOURCE_MANAGER on the root window, as
+                                       xrdb does) to "Xft.dpi: DPI"; ID is not used
     x_window.py net-close ID           asks the window manager to close it (_NET_CLOSE_WINDOW)
     x_window.py delete ID              sends the window WM_DELETE_WINDOW itself, as a window manager does
 """
 import sys
 
-from Xlib import X, display
+from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
 
@@ -86,9 +90,15 @@ def main(argv):
                 start = None
         print(" ".join(runs))
     elif command == "maximize":
-        # _NET_WM_STATE_ADD, both axes, from a normal application.
-        root_message(d, win, "_NET_WM_STATE", [1, atom(d, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                                                atom(d, "_NET_WM_STATE_MAXIMIZED_HORZ"), 1])
+        # _NET_WM_STATE_ADD from a normal application, for one or both axes.
+        axes = {"both": ["MAXIMIZED_VERT", "MAXIMIZED_HORZ"], "vert": ["MAXIMIZED_VERT"],
+                "horz": ["MAXIMIZED_HORZ"], "full": ["FULLSCREEN"]}[argv[3] if len(argv) == 4 else "both"]
+        states = [atom(d, "_NET_WM_STATE_" + axis) for axis in axes] + [0]
+        root_message(d, win, "_NET_WM_STATE", [1, states[0], states[1], 1])
+    elif command == "xft-dpi":
+        d.screen().root.change_property(atom(d, "RESOURCE_MANAGER"), Xatom.STRING, 8,
+                                        ("Xft.dpi:\t%d\n" % int(argv[3])).encode())
+        d.flush()
     elif command == "net-close":
         # Time 0, the source a pager or taskbar.
         root_message(d, win, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])

@@ -268,13 +268,16 @@ TEST_P(NoticeBoxLayout, FollowsTheFontAndTheScreen)
     EXPECT_LE(std::abs(button.left() - (box.width() - button.right() - 1)), 1) << "OK is not centred";
     EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "the box can be resized";
     // The label is as tall as the lines it draws at its own width, and no taller.
-    const QRect drawn =
-        metrics.boundingRect(QRect(0, 0, label.width(), 100000),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(text));
+    const QString shown = message->text();
+    const QRect drawn = metrics.boundingRect(QRect(0, 0, label.width(), 100000),
+                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
     EXPECT_EQ(label.height(), std::max(drawn.height(), h));
-    // The whole text fits the label: each word of it is no wider than the label.
-    for (const QString &word : QString::fromStdString(text).split(' '))
+    // What it shows fits the label: each word of it is no wider than the label.
+    for (const QString &word : shown.split(' '))
         EXPECT_LE(metrics.horizontalAdvance(word), label.width()) << word.toStdString();
+    if (GetParam().shape != Shape::WordWiderThanTheScreen) {
+        EXPECT_EQ(shown, QString::fromStdString(text)) << "a text that fits the screen was cut";
+    }
     // Its frame centred on the primary screen, never above or left of it.
     const QRect frame = box.frameGeometry();
     EXPECT_EQ(frame.topLeft(),
@@ -299,9 +302,12 @@ TEST_P(NoticeBoxLayout, FollowsTheFontAndTheScreen)
         EXPECT_EQ(label.height(), 2 * h) << "the short words share a line, the wide word has its own";
         break;
     case Shape::WordWiderThanTheScreen:
+        // Cut where the screen ends, on its one line, with "..." at the cut.
         EXPECT_TRUE(oneLine) << "the word was broken";
-        EXPECT_GT(box.width(), screen.width());
-        EXPECT_EQ(box.pos().x(), 0);
+        EXPECT_LE(frame.width(), screen.width());
+        EXPECT_GT(box.width(), screen.width() * 3 / 4);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("...")));
+        EXPECT_TRUE(QString::fromStdString(text).startsWith(shown.chopped(3)));
         break;
     }
 }

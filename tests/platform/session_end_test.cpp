@@ -1,8 +1,14 @@
 #include "platform/session_end.h"
 #include "tests/support/wait.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <QSignalSpy>
 
@@ -67,5 +73,100 @@ TEST(SessionEnd, SignalsKeepTheirEarlierActionsWhenTheWatchGoes)
         EXPECT_EQ(after.sa_handler, &ignoreSignal) << "signal " << ending[i];
     }
 }
+
+// The probe's run: what it wrote, how it ended.
+struct ProbeEnd
+{
+    std::string written;
+    bool ended = false; // by itself within the test's bound
+    int exitCode = -1;
+};
+
+// Starts the probe, waits for its first line, sends it the signals `sent` 100 ms apart and waits up to
+// `bound` for its end; a probe still running then is killed.
+ProbeEnd runProbe(const char *mode, int graceSeconds, const std::vector<int> &sent,
+                  std::chrono::seconds bound)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const std::string grace = std::to_string(graceSeconds);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        execl(VELUMO_BLOCKED_LOOP_PROBE, VELUMO_BLOCKED_LOOP_PROBE, mode, grace.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    ProbeEnd end;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        end.written += c;
+    end.written += '\n';
+    for (const int signal : sent) {
+        kill(child, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            close(out[0]);
+            return end;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    end.ended = true;
+    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ssize_t got;
+    char buffer[256];
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        end.written.append(buffer, static_cast<std::size_t>(got));
+    close(out[0]);
+    return end;
+}
+
+struct EndRow
+{
+    const char *name;
+    const char *mode;
+    int graceSeconds;
+    std::vector<int> sent;
+    const char *written; // everything the probe wrote
+};
+
+void PrintTo(const EndRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// The test waits 20 s at most: well past a grace of 1 s, far short of one of 60 s, so that with a
+// grace of 60 s only the second signal can end the probe in time.
+const EndRow kEndRows[] = {
+    {"FreeLoopEndsInOrder", "free", 60, {SIGTERM}, "running\nended in order\n"},
+    {"BlockedLoopEndsWhenTheGraceIsOver", "block", 1, {SIGTERM}, "blocking\n"},
+    {"BlockedLoopEndsOnHangUpToo", "block", 1, {SIGHUP}, "blocking\n"},
+    {"SecondSignalEndsABlockedLoopAtOnce", "block", 60, {SIGTERM, SIGINT}, "blocking\n"},
+    {"SecondSignalOfTheSameKind", "block", 60, {SIGINT, SIGINT}, "blocking\n"},
+};
+
+class SessionEndBound : public testing::TestWithParam<EndRow>
+{
+};
+
+TEST_P(SessionEndBound, EndsWithExitCodeZero)
+{
+    const EndRow &row = GetParam();
+    const ProbeEnd end = runProbe(row.mode, row.graceSeconds, row.sent, std::chrono::seconds(20));
+    EXPECT_TRUE(end.ended) << "still running; it wrote: " << end.written;
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.written, row.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionEndBound, testing::ValuesIn(kEndRows),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -155,7 +156,7 @@ TEST_P(BusyCursorDuringWork, WaitCursorFromStartToEndAndNormalForTheBox)
         break;
     case Work::Drop:
         // As a drop onto the cipher area delivers it: queued, run from the event loop.
-        emit cipher->fileDropped(file);
+        emit cipher->fileDropped(QFile::encodeName(file));
         QCoreApplication::processEvents();
         break;
     case Work::SaveButton:

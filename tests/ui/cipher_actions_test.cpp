@@ -1,5 +1,8 @@
 // The two cipher actions, driven through the real buttons of the main window.
+#include "core/box_text.h"
+#include "frame/application_title.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/modal_flow.h"
 #include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
@@ -8,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -328,5 +334,77 @@ INSTANTIATE_TEST_SUITE_P(Table, CipherOtherIndicator,
                              return std::string(std::get<0>(info.param).name)
                                  + (std::get<1>(info.param) ? "_OtherShown" : "_OtherHidden");
                          });
+
+// A key text of any length, pasted into the key field, reaches the real error box: the box shows
+// what fits the screen, cut with "..." when the message is longer, and Ctrl+C on it copies the
+// whole message.
+struct KeySizeRow
+{
+    const char *name;
+    int size; // characters of the key text
+    bool cut; // whether the box shows less than the whole message
+};
+
+void PrintTo(const KeySizeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const KeySizeRow kKeySizes[] = {
+    {"OneKiB", 1 << 10, false},
+    {"OneMiB", 1 << 20, true},
+    {"TenMiB", 10 << 20, true},
+};
+
+class LongKeyText : public CipherActionTest, public testing::WithParamInterface<KeySizeRow>
+{
+};
+
+TEST_P(LongKeyText, IsPastedWholeAndItsErrorBoxFitsTheScreenAndCopiesItWhole)
+{
+    const KeySizeRow &row = GetParam();
+    const std::string keyText(static_cast<std::size_t>(row.size), 'k');
+    QApplication::clipboard()->setText(QString::fromStdString(keyText) + QStringLiteral("\r\n"));
+    keyField()->setFocus();
+    QTest::keyClick(keyField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(keyField()->text().size(), row.size) << "the paste was not taken whole, or kept its line break";
+
+    const std::string message = "'" + keyText + "' is not a valid integer value.";
+    const ScopedMessageBoxHooks realBoxes({});
+    struct Seen
+    {
+        QString shown;
+        QRect frame;
+        QString copied;
+    } seen;
+    ModalBoxDriver driver([&](QWidget *box) {
+        if (auto *messageBox = qobject_cast<QMessageBox *>(box))
+            seen.shown = messageBox->text();
+        seen.frame = box->frameGeometry();
+        QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
+        seen.copied = QApplication::clipboard()->text();
+        QTest::keyClick(keys, Qt::Key_Escape);
+    });
+    press("btnCriptografar");
+
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(seen.frame.width(), screen.width());
+    EXPECT_LE(seen.frame.height(), screen.height());
+    const QString whole = QString::fromStdString(message);
+    if (row.cut) {
+        EXPECT_TRUE(seen.shown.endsWith(QStringLiteral("..."))) << "cut without \"...\"";
+        EXPECT_TRUE(whole.startsWith(seen.shown.chopped(3)));
+        EXPECT_LT(seen.shown.size(), 1 << 20);
+    } else {
+        EXPECT_EQ(seen.shown, whole);
+    }
+    EXPECT_TRUE(seen.copied
+                == QString::fromStdString(MessageBoxClipboardText(ApplicationTitle(), message, {"OK"})))
+        << "Ctrl+C did not copy the whole message (" << seen.copied.size() << " characters)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LongKeyText, testing::ValuesIn(kKeySizes),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -100,6 +102,35 @@ TEST_P(Dropping, AFileLoadsAsTheOpenButtonLoadsItAndShowsTheSidesIndicator)
     EXPECT_EQ(area()->text(), dropped);
 }
 
+// A name that is no UTF-8 reaches the program as the bytes its URL holds percent-encoded, and the
+// file opens by those bytes; a message shows each such byte as "?".
+TEST_P(Dropping, AFileWhoseNameIsNoUtf8OpensByItsBytes)
+{
+    const QByteArray name = QFile::encodeName(folder.path()) + "/inv-\xff\xfe.txt";
+    const QByteArray missing = QFile::encodeName(folder.path()) + "/gone-\xff.txt";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "dropped", 7), 7);
+    ::close(fd);
+    const auto uriList = [](const QByteArray &path) {
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("text/uri-list"), "file://" + path.toPercentEncoding("/") + "\r\n");
+        return mime;
+    };
+    area()->setText("old");
+
+    ASSERT_TRUE(drop(uriList(name)));
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(area()->text(), "dropped");
+
+    ASSERT_TRUE(drop(uriList(missing)));
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures.front(),
+              "Cannot open file \"" + folder.path().toStdString()
+                  + "/gone-?.txt\". No such file or directory.");
+    ::unlink(name.constData()); // Qt's own removal of the folder cannot name it
+}
+
 TEST_P(Dropping, AFileThatCannotBeOpenedGoesToTheErrorBoxAndShowsNoIndicator)
 {
     area()->setText("kept");
@@ -156,5 +187,62 @@ TEST(DroppingOnAReadOnlyArea, IsRefused)
     QCoreApplication::sendEvent(area.viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
 }
+
+// What the drag source hears is what came of its text: a drop is accepted once its text is in,
+// and refused, the area as it was, when the area cannot hold it or no text arrived.
+struct TextDropRow
+{
+    const char *name;
+    TextArea::Pos capacity;
+    qsizetype dropped; // characters of the dropped text
+    bool taken;
+};
+
+void PrintTo(const TextDropRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const TextDropRow kTextDrops[] = {
+    {"FiftyMiBInserted", TextModel::kDefaultCapacity, qsizetype(50) << 20, true},
+    {"JustFitsTheCapacity", 64, 64 - 2, true},
+    {"OverTheCapacityRefused", 64, 64 - 1, false},
+    {"NoTextArrivedRefused", TextModel::kDefaultCapacity, 0, false},
+};
+
+class TextDrop : public testing::TestWithParam<TextDropRow>
+{
+};
+
+TEST_P(TextDrop, IsAcceptedExactlyWhenItsTextIsIn)
+{
+    const TextDropRow &row = GetParam();
+    TextArea area(row.capacity);
+    area.resize(200, 100);
+    area.setText("ab");
+    area.setSelection(0, 0);
+    QMimeData mime;
+    mime.setText(QString(row.dropped, QLatin1Char('x')));
+    const QPoint at = area.characterRect(1).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted()) << "a drag of text is taken up";
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &dropped);
+
+    EXPECT_EQ(dropped.isAccepted(), row.taken);
+    if (row.taken) {
+        EXPECT_EQ(area.size(), 2 + row.dropped);
+        EXPECT_EQ(area.text().substr(0, 2), "ax");
+        EXPECT_EQ(area.caret(), 1 + row.dropped);
+    } else {
+        EXPECT_EQ(dropped.dropAction(), Qt::IgnoreAction) << "the source would hear that the text was copied";
+        EXPECT_EQ(area.text(), "ab");
+        EXPECT_EQ(area.caret(), 0) << "a refused drop moved the caret";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextDrop, testing::ValuesIn(kTextDrops),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

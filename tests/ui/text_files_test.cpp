@@ -1,8 +1,10 @@
-// Opening and saving text files through the main window's file buttons, and the file functions
-// beneath them.
+// Opening and saving text files through the main window's file buttons: what reaches the areas and
+// the files, and the messages a failure shows. The file work beneath is tested in tests/core/files.
 #include "core/exception.h"
 #include "frame/file_dialog.h"
 #include "tests/support/file_action_fixture.h"
+#include "tests/support/row_name.h"
+#include "tests/support/run_as.h"
 #include "ui/text_files.h"
 #include "ui/uvelumo.h"
 #include "widgets/status_indicator.h"
@@ -11,10 +13,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +23,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +41,8 @@
 
 namespace {
 
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
 std::string readBytes(const QString &path)
 {
     QFile file(path);
@@ -58,56 +59,15 @@ void writeBytes(const QString &path, const std::string &bytes)
     ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
 }
 
-mode_t modeOf(const QString &path)
-{
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
 // Windows-1252 bytes of an ASCII-or-Latin-1 path, as the failure messages show it.
 std::string shownPath(const QString &path)
 {
     return path.toLatin1().toStdString();
 }
 
-// One side of the window: its two file buttons, its area, its indicator and its dialogs.
-struct Side
-{
-    const char *name;
-    const char *openButton;
-    const char *saveButton;
-    const char *area;
-    const char *indicator;
-    FileDialog TfrmVelumo::*openDialog;
-    FileDialog TfrmVelumo::*saveDialog;
-    bool keepsLineBreaks; // its open takes the file's bytes exactly
-};
-
-const Side kPlainSide {"Plain",
-                       "btnLoadFileD",
-                       "btnSaveFileD",
-                       "MemDescriptografar",
-                       "StatusDescriptografado",
-                       &TfrmVelumo::OpenDialog1,
-                       &TfrmVelumo::SaveDialog1,
-                       false};
-const Side kCipherSide {"Cipher",
-                        "btnAbrirArquivoC",
-                        "btnSalvarArquivoC",
-                        "MemCriptografar",
-                        "StatusCriptografado",
-                        &TfrmVelumo::OpenDialog2,
-                        &TfrmVelumo::SaveDialog2,
-                        true};
-
-void PrintTo(const Side &side, std::ostream *os)
-{
-    *os << side.name;
-}
+using Side = TfrmVelumo::Side;
+const Side &kPlainSide = TfrmVelumo::kPlainSide;
+const Side &kCipherSide = TfrmVelumo::kCipherSide;
 
 // ---- loading ----
 
@@ -117,11 +77,6 @@ struct LoadRow
     std::string file;
     std::string plain; // the plain-text area after the open; the cipher-text area takes `file`
 };
-
-void PrintTo(const LoadRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 // Every byte value once, in order: 9 LF 11 12 CR 14 holds a lone LF and a lone CR.
 std::string everyByteNormalised()
@@ -163,17 +118,16 @@ TEST_P(LoadText, PlainSideNormalisesLineBreaksCipherSideKeepsEveryByte)
     writeBytes(path("in.txt"), row.file);
     area(side.area)->setText("old text");
     pressChoosing(side.openButton, path("in.txt"));
-    EXPECT_EQ(area(side.area)->text(), side.keepsLineBreaks ? row.file : row.plain);
+    EXPECT_EQ(area(side.area)->text(), side.lineBreaks == LineBreaks::Keep ? row.file : row.plain);
     EXPECT_TRUE(shown(side.indicator));
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(readBytes(path("in.txt")), row.file) << "the file is only read";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LoadText, testing::Combine(testing::ValuesIn(kLoadRows), testing::Values(kPlainSide, kCipherSide)),
-    [](const testing::TestParamInfo<std::tuple<LoadRow, Side>> &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, LoadText,
+                         testing::Combine(testing::ValuesIn(kLoadRows),
+                                          testing::Values(kPlainSide, kCipherSide)),
+                         RowName());
 
 // ---- saving ----
 
@@ -185,11 +139,6 @@ struct GapRow
     std::string text;
     std::optional<TextArea::Pos> typedAt; // where a typed "x" leaves the gap, or nothing
 };
-
-void PrintTo(const GapRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const GapRow kGapRows[] = {
     {"EmptyArea", "", std::nullopt},
@@ -218,8 +167,7 @@ TEST_P(SaveAroundTheGap, WritesBothPiecesInOrder)
     EXPECT_EQ(readBytes(file), area.text());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SaveAroundTheGap, testing::ValuesIn(kGapRows),
-                         [](const testing::TestParamInfo<GapRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SaveAroundTheGap, testing::ValuesIn(kGapRows), RowName());
 
 struct SaveRow
 {
@@ -227,11 +175,6 @@ struct SaveRow
     std::string area;
     std::optional<std::string> existing; // the file's content before the save, if it exists
 };
-
-void PrintTo(const SaveRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const SaveRow kSaveRows[] = {
     {"ThreeBytesExactly", "abc", std::nullopt},
@@ -261,11 +204,10 @@ TEST_P(SaveText, WritesTheAreaBytesAndTouchesNoIndicator)
     EXPECT_EQ(entriesOf(dir.path()), QStringList {QStringLiteral("out")}) << "no temporary file is left";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SaveText, testing::Combine(testing::ValuesIn(kSaveRows), testing::Values(kPlainSide, kCipherSide)),
-    [](const testing::TestParamInfo<std::tuple<SaveRow, Side>> &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, SaveText,
+                         testing::Combine(testing::ValuesIn(kSaveRows),
+                                          testing::Values(kPlainSide, kCipherSide)),
+                         RowName());
 
 TEST_F(FileActionTest, FileWithLfBreaksIsSavedAgainWithCrLf)
 {
@@ -283,11 +225,6 @@ struct RoundTripRow
     std::string plain;
     std::string saved; // the .vlm file, which the open gives back exactly
 };
-
-void PrintTo(const RoundTripRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 // Key 2: plain 8 and 11 encipher to LF and CR, which are cipher bytes and no line breaks.
 const RoundTripRow kRoundTripRows[] = {
@@ -328,8 +265,7 @@ TEST_P(CipherRoundTrip, EncipherSaveOpenDecipher)
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CipherRoundTrip, testing::ValuesIn(kRoundTripRows),
-                         [](const testing::TestParamInfo<RoundTripRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, CipherRoundTrip, testing::ValuesIn(kRoundTripRows), RowName());
 
 // ---- the dialogs ----
 
@@ -345,11 +281,6 @@ struct DialogRow
     const char *qtFilter; // as Qt's dialog lists it
     const char *suffix; // added to a name typed without one
 };
-
-void PrintTo(const DialogRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const DialogRow kDialogRows[] = {
     {"OpenDialog1", "btnLoadFileD", &TfrmVelumo::OpenDialog1, &TfrmVelumo::SaveDialog1, true, "",
@@ -403,8 +334,7 @@ TEST_P(DialogMemory, ProposesTheLastConfirmedNameAlsoAfterCancelAndFailure)
         << "the open and the save dialog of a side keep their own names";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialogMemory, testing::ValuesIn(kDialogRows),
-                         [](const testing::TestParamInfo<DialogRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, DialogMemory, testing::ValuesIn(kDialogRows), RowName());
 
 // ---- indicators ----
 
@@ -416,11 +346,6 @@ struct IndicatorRow
     enum { Cancel, Good, Missing } answer;
     bool shownAfter; // the side's indicator, which starts hidden
 };
-
-void PrintTo(const IndicatorRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const IndicatorRow kIndicatorRows[] = {
     {"PlainOpenCancelledShows", kPlainSide, false, IndicatorRow::Cancel, true},
@@ -442,9 +367,7 @@ class FileIndicator : public FileActionTest, public testing::WithParamInterface<
 TEST_P(FileIndicator, ShownOnlyByAnOpenThatDidNotFail)
 {
     const IndicatorRow &row = GetParam();
-    const char *otherIndicator = row.side.indicator == std::string("StatusCriptografado")
-        ? "StatusDescriptografado"
-        : "StatusCriptografado";
+    const char *otherIndicator = TfrmVelumo::otherSide(row.side).indicator;
     // The other side's indicator is shown, so that a save that flips indicators would show.
     window->findChild<StatusIndicator *>(QLatin1String(otherIndicator))->show();
     writeBytes(path("good.txt"), "text");
@@ -466,8 +389,7 @@ TEST_P(FileIndicator, ShownOnlyByAnOpenThatDidNotFail)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileIndicator, testing::ValuesIn(kIndicatorRows),
-                         [](const testing::TestParamInfo<IndicatorRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, FileIndicator, testing::ValuesIn(kIndicatorRows), RowName());
 
 // ---- failures ----
 
@@ -479,13 +401,8 @@ struct FailureRow
     QString (*prepare)(const QString &folder);
     const char *opening; // "Cannot open file" or "Cannot create file"
     const char *reason; // the system's text as shown, with the error box's full stop
-    bool needsPermissions; // meaningless for a user whom permissions do not stop (root)
+    bool asNobody; // done as nobody when the test runs as root, whom permissions do not stop
 };
-
-void PrintTo(const FailureRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const FailureRow kFailureRows[] = {
     {"OpenMissingFile", false, [](const QString &d) { return d + "/missing.txt"; }, "Cannot open file",
@@ -536,26 +453,43 @@ class FileFailure : public FileActionTest, public testing::WithParamInterface<st
 {
 };
 
+// What the user is shown after an action, in one text, so that a child process can report it.
+std::string seen(const std::vector<std::string> &failures, const std::vector<std::string> &notices,
+                 const std::string &areaText, bool indicatorShown)
+{
+    std::string text;
+    for (const std::string &failure : failures)
+        text += "error box: " + failure + "\n";
+    for (const std::string &notice : notices)
+        text += "message box: " + notice + "\n";
+    return text + "area: " + areaText + "\nindicator " + (indicatorShown ? "shown" : "hidden");
+}
+
 TEST_P(FileFailure, ShowsTheExactMessageAndChangesNothing)
 {
-    const auto &[row, side] = GetParam();
+    // Not a structured binding: the child's work captures them.
+    const FailureRow &row = std::get<0>(GetParam());
+    const Side &side = std::get<1>(GetParam());
+    const uid_t user = row.asNobody && ::geteuid() == 0 ? kNobody : ::geteuid();
+    // The user must reach the folder, which is made for its owner alone.
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     const QString chosen = row.prepare(dir.path());
-    if (row.needsPermissions && ::access(QFile::encodeName(chosen).constData(), R_OK) == 0)
-        GTEST_SKIP() << "this user reads and writes regardless of permissions (root)";
-    if (row.needsPermissions && row.save
-        && ::access(QFile::encodeName(QFileInfo(chosen).path()).constData(), W_OK) == 0)
-        GTEST_SKIP() << "this user writes into any folder regardless of permissions (root)";
-
     area(side.area)->setText("kept");
     const QStringList before = entriesOf(dir.path());
     const std::string contentBefore = readBytes(chosen);
-    pressChoosing(row.save ? side.saveButton : side.openButton, chosen);
 
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures.front(), std::string(row.opening) + " \"" + shownPath(chosen) + "\". " + row.reason);
-    EXPECT_TRUE(notices.empty());
-    EXPECT_EQ(area(side.area)->text(), "kept");
-    EXPECT_FALSE(shown(side.indicator));
+    // As another user, the press is made in a child, which tells what it saw.
+    const std::optional<std::string> said = RunAs(user, [&] {
+        // A child has no thread but this one, and Qt's painting waits on threads of its own: the
+        // window paints nothing there (what is checked needs no painting).
+        window->setUpdatesEnabled(false);
+        pressChoosing(row.save ? side.saveButton : side.openButton, chosen);
+        return seen(failures, notices, area(side.area)->text(), shown(side.indicator));
+    });
+
+    EXPECT_EQ(said,
+              seen({std::string(row.opening) + " \"" + shownPath(chosen) + "\". " + row.reason}, {}, "kept",
+                   false));
     EXPECT_EQ(entriesOf(dir.path()), before);
     EXPECT_EQ(readBytes(chosen), contentBefore);
 }
@@ -563,10 +497,7 @@ TEST_P(FileFailure, ShowsTheExactMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Table, FileFailure,
                          testing::Combine(testing::ValuesIn(kFailureRows),
                                           testing::Values(kPlainSide, kCipherSide)),
-                         [](const testing::TestParamInfo<std::tuple<FailureRow, Side>> &info) {
-                             return std::string(std::get<0>(info.param).name) + "_"
-                                 + std::get<1>(info.param).name;
-                         });
+                         RowName());
 
 TEST_F(FileFunctionTest, RelativeNameIsShownResolvedAgainstTheCurrentFolder)
 {
@@ -612,11 +543,6 @@ struct ProcRow
     const char *held; // a line it holds, near its end
 };
 
-void PrintTo(const ProcRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 // Both report the size 0; the process's memory map is longer than a first read takes.
 const ProcRow kProcRows[] = {
     {"ProcessStatus", "/proc/self/status", "Name:\t", "\nvoluntary_ctxt_switches:\t"},
@@ -640,67 +566,7 @@ TEST_P(ProcFile, IsReadToItsEnd)
     EXPECT_EQ(text.back(), '\n') << "ends with a whole line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProcFile, testing::ValuesIn(kProcRows),
-                         [](const testing::TestParamInfo<ProcRow> &info) { return info.param.name; });
-
-struct LimitRow
-{
-    const char *name;
-    // Prepares the file in the folder and returns its path.
-    QString (*prepare)(const QString &folder);
-    std::size_t limit;
-    bool refused;
-};
-
-void PrintTo(const LimitRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-QString tenBytes(const QString &folder)
-{
-    writeBytes(folder + "/ten", "0123456789");
-    return folder + "/ten";
-}
-
-QString processStatus(const QString &)
-{
-    return QStringLiteral("/proc/self/status");
-}
-
-const LimitRow kLimitRows[] = {
-    {"RegularFileAtTheLimitIsRead", tenBytes, 10, false},
-    {"RegularFileOverTheLimitIsRefused", tenBytes, 9, true},
-    {"FileReportingZeroWithinTheLimitIsRead", processStatus, 1 << 20, false},
-    {"FileReportingZeroIsRefusedOnceItPassesTheLimit", processStatus, 100, true},
-};
-
-class ReadLimit : public FileFunctionTest, public testing::WithParamInterface<LimitRow>
-{
-};
-
-TEST_P(ReadLimit, RefusesAFileOnceItHoldsMore)
-{
-    const LimitRow &row = GetParam();
-    const QString file = row.prepare(dir.path());
-    std::string message;
-    std::string bytes;
-    try {
-        bytes = std::string(ReadWholeFile(file, row.limit).view());
-    } catch (const Exception &failure) {
-        message = failure.message();
-    }
-    if (row.refused) {
-        EXPECT_EQ(message, "Cannot open file \"" + shownPath(file) + "\". File too large");
-    } else {
-        EXPECT_EQ(message, "");
-        EXPECT_FALSE(bytes.empty());
-        EXPECT_LE(bytes.size(), row.limit);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ReadLimit, testing::ValuesIn(kLimitRows),
-                         [](const testing::TestParamInfo<LimitRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ProcFile, testing::ValuesIn(kProcRows), RowName());
 
 struct NodeRow
 {
@@ -709,11 +575,6 @@ struct NodeRow
     // when this system cannot have one.
     QString (*make)(const QString &folder);
 };
-
-void PrintTo(const NodeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 QString namedPipe(const QString &folder)
 {
@@ -775,7 +636,15 @@ const NodeRow kSystemNodes[] = {
     {"BlockDevice", firstBlockDevice},
 };
 
-enum class Action { Open, Save };
+// What is done with the node.
+struct Action
+{
+    const char *name;
+    bool save;
+};
+
+const Action kOpen {"Open", false};
+const Action kSave {"Save", true};
 
 class NonRegularFile : public FileActionTest,
                        public testing::WithParamInterface<std::tuple<NodeRow, Side, Action>>
@@ -797,13 +666,13 @@ TEST_P(NonRegularFile, IsRefusedAtOnceAndLeftAsItWas)
 
     // An action that waits on the node would hang the test; the alarm's signal ends it instead.
     ::alarm(20);
-    pressChoosing(action == Action::Save ? side.saveButton : side.openButton, node);
+    pressChoosing(action.save ? side.saveButton : side.openButton, node);
     ::alarm(0);
 
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front(),
-              std::string(action == Action::Save ? "Cannot create file \"" : "Cannot open file \"")
-                  + shownPath(node) + "\". Not a regular file.");
+              std::string(action.save ? "Cannot create file \"" : "Cannot open file \"") + shownPath(node)
+                  + "\". Not a regular file.");
     EXPECT_EQ(area(side.area)->text(), "kept");
     EXPECT_FALSE(shown(side.indicator));
     struct stat after
@@ -816,324 +685,43 @@ TEST_P(NonRegularFile, IsRefusedAtOnceAndLeftAsItWas)
     EXPECT_EQ(entriesOf(dir.path()), entries);
 }
 
-std::string nodeTestName(const testing::TestParamInfo<std::tuple<NodeRow, Side, Action>> &info)
-{
-    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name
-        + (std::get<2>(info.param) == Action::Save ? "_Save" : "_Open");
-}
-
 INSTANTIATE_TEST_SUITE_P(FolderOpen, NonRegularFile,
                          testing::Combine(testing::ValuesIn(kFolderNodes),
-                                          testing::Values(kPlainSide, kCipherSide),
-                                          testing::Values(Action::Open)),
-                         nodeTestName);
+                                          testing::Values(kPlainSide, kCipherSide), testing::Values(kOpen)),
+                         RowName());
 INSTANTIATE_TEST_SUITE_P(FolderSave, NonRegularFile,
                          testing::Combine(testing::ValuesIn(kFolderNodes),
-                                          testing::Values(kPlainSide, kCipherSide),
-                                          testing::Values(Action::Save)),
-                         nodeTestName);
+                                          testing::Values(kPlainSide, kCipherSide), testing::Values(kSave)),
+                         RowName());
 INSTANTIATE_TEST_SUITE_P(SystemOpen, NonRegularFile,
                          testing::Combine(testing::ValuesIn(kSystemNodes),
-                                          testing::Values(kPlainSide, kCipherSide),
-                                          testing::Values(Action::Open)),
-                         nodeTestName);
+                                          testing::Values(kPlainSide, kCipherSide), testing::Values(kOpen)),
+                         RowName());
 
 // ---- a save that cannot write every byte ----
 
-struct ShortWriteRow
+// What the file layer leaves of the file is tested there; here, the message.
+TEST_F(FileFunctionTest, SaveThatFallsShortSaysStreamWriteError)
 {
-    const char *name;
-    std::optional<std::string> existing; // the file's content before the save, if it exists
-    bool hardLinked; // the file has a second name, so the save writes into it
-    std::optional<std::string> after; // what the file holds after the failed save
-};
-
-void PrintTo(const ShortWriteRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-// The child's file size limit, in bytes.
-constexpr rlim_t kSizeLimit = 64;
-
-const ShortWriteRow kShortWriteRows[] = {
-    {"NewFileIsNotMade", std::nullopt, false, std::nullopt},
-    {"ExistingFileKeepsItsContent", std::string("previous content\r\n"), false,
-     std::string("previous content\r\n")},
-    // Written in place: the old content is gone, the part written before the failure stays.
-    {"HardLinkedFileHoldsWhatWasWrittenBeforeTheFailure", std::string("previous content\r\n"), true,
-     std::string(kSizeLimit, 'x')},
-};
-
-class ShortWrite : public FileFunctionTest, public testing::WithParamInterface<ShortWriteRow>
-{
-};
-
-// The child's exit codes.
-enum ChildResult { kStreamWriteError = 0, kNoFailure = 1, kOtherMessage = 2, kOtherException = 3 };
-
-TEST_P(ShortWrite, FailsWithStreamWriteError)
-{
-    const ShortWriteRow &row = GetParam();
+    TextArea area;
+    area.setText(std::string(1 << 16, 'x'));
     const QString target = path("cipher.vlm");
-    if (row.existing)
-        writeBytes(target, *row.existing);
-    if (row.hardLinked) {
-        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(path("other")).constData()),
-                  0);
-    }
-    const QStringList before = entriesOf(dir.path());
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The file size limit makes the write fall short. The program ignores the signal the limit
-        // raises, as here, so that write(2) returns with EFBIG instead.
+    // In a child, whose file size limit makes the write fall short. The program ignores the signal
+    // the limit raises, as here, so that write(2) returns with EFBIG instead.
+    const std::optional<std::string> said = InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit {kSizeLimit, kSizeLimit};
+        const rlimit limit {64, 64};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        int result = kNoFailure;
         try {
-            WriteWholeFile(target, std::string(1 << 16, 'x'));
-        } catch (const Exception &failure) {
-            result = failure.message() == "Stream write error" ? kStreamWriteError : kOtherMessage;
-        } catch (...) {
-            result = kOtherException;
-        }
-        ::_exit(result);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), kStreamWriteError);
-    EXPECT_EQ(entriesOf(dir.path()), before) << "no temporary file is left";
-    EXPECT_EQ(readBytes(target), row.after ? *row.after : "<unreadable>");
-    if (row.hardLinked) {
-        EXPECT_EQ(readBytes(path("other")), *row.after);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ShortWrite, testing::ValuesIn(kShortWriteRows),
-                         [](const testing::TestParamInfo<ShortWriteRow> &info) { return info.param.name; });
-
-// ---- what a save keeps of the target ----
-
-struct ModeRow
-{
-    const char *name;
-    int before; // the target's mode, or -1 when it does not exist yet
-};
-
-void PrintTo(const ModeRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-const ModeRow kModeRows[] = {
-    {"GroupReadable", 0640},
-    {"OwnerOnly", 0600},
-    {"EveryoneReadsGroupWrites", 0664},
-    {"SetIdAndStickyBits", 07755},
-    {"NewFileFollowsTheUmask", -1},
-};
-
-class SavePermissions : public FileFunctionTest, public testing::WithParamInterface<ModeRow>
-{
-};
-
-TEST_P(SavePermissions, AreKept)
-{
-    const ModeRow &row = GetParam();
-    const QString target = path("kept.txt");
-    if (row.before >= 0) {
-        writeBytes(target, "old");
-        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), static_cast<mode_t>(row.before)), 0);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    WriteWholeFile(target, "new");
-    EXPECT_EQ(readBytes(target), "new");
-    const mode_t expected = row.before >= 0 ? static_cast<mode_t>(row.before) : (0666 & ~mask);
-    EXPECT_EQ(modeOf(target), expected) << std::oct << modeOf(target) << " instead of " << expected;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SavePermissions, testing::ValuesIn(kModeRows),
-                         [](const testing::TestParamInfo<ModeRow> &info) { return info.param.name; });
-
-TEST_F(FileFunctionTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
-{
-    writeBytes(path("real.txt"), "old");
-    ASSERT_TRUE(QFile::link(path("real.txt"), path("link.txt")));
-    WriteWholeFile(path("link.txt"), "new");
-    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
-    EXPECT_EQ(readBytes(path("real.txt")), "new");
-}
-
-// The user id and group id of "nobody", whom a test running as root saves as.
-constexpr uid_t kNobody = 65534;
-
-struct NameRow
-{
-    const char *name;
-    // Prepares the folder for a save by `saver` and returns the name the user picks.
-    QString (*prepare)(const QString &folder, uid_t saver);
-    bool asNobody; // when the test runs as root, the save runs as nobody
-    bool needsRoot; // only root can make the file's owner another user
-    bool inPlace; // the file itself is written (its other names see the text), or a copy replaces it
-};
-
-void PrintTo(const NameRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
-// A user's group: this process's own, or for another user the group of the same number (root's,
-// nobody's).
-gid_t groupOf(uid_t user)
-{
-    return user == ::geteuid() ? ::getegid() : static_cast<gid_t>(user);
-}
-
-QString oldFile(const QString &file, uid_t owner, mode_t mode)
-{
-    writeBytes(file, "old text");
-    if (::chown(QFile::encodeName(file).constData(), owner, groupOf(owner)) != 0)
-        return {};
-    ::chmod(QFile::encodeName(file).constData(), mode);
-    return file;
-}
-
-QString subfolder(const QString &folder, const char *name, mode_t mode)
-{
-    QString made = folder + "/" + name;
-    QDir(folder).mkdir(QString::fromLatin1(name));
-    ::chmod(QFile::encodeName(made).constData(), mode);
-    return made;
-}
-
-const NameRow kNameRows[] = {
-    {"OwnFileIsReplacedByACopy",
-     [](const QString &d, uid_t saver) { return oldFile(d + "/own.txt", saver, 0640); }, false, false, false},
-    {"OtherUsersFileKeepsItsOwnerAndGroup",
-     [](const QString &d, uid_t) { return oldFile(d + "/theirs.txt", kNobody, 0604); }, false, true, false},
-    {"HardLinkedFileIsWrittenInPlaceUnderEveryName",
-     [](const QString &d, uid_t saver) {
-         QString file = oldFile(d + "/linked.txt", saver, 0644);
-         ::link(QFile::encodeName(file).constData(), QFile::encodeName(d + "/second name").constData());
-         return file;
-     },
-     false, false, true},
-    // The folder is the saver's own but it may not write it.
-    {"FileInAFolderWeCannotWriteIsWrittenInPlace",
-     [](const QString &d, uid_t saver) {
-         const QString locked = subfolder(d, "locked", 0755);
-         QString file = oldFile(locked + "/file.txt", saver, 0644);
-         ::chown(QFile::encodeName(locked).constData(), saver, groupOf(saver));
-         ::chmod(QFile::encodeName(locked).constData(), 0555);
-         return file;
-     },
-     true, false, true},
-    // Anyone may write the file and its folder, but only root can give a copy root's ownership.
-    {"FileWhoseOwnerACopyCannotTakeIsWrittenInPlace",
-     [](const QString &d, uid_t) { return oldFile(subfolder(d, "shared", 0777) + "/roots.txt", 0, 0666); },
-     true, true, true},
-};
-
-// Saves as `saver`, in a child process when that is not this process's user. Gives the failure's
-// message, or nothing.
-std::string saveAs(uid_t saver, const QString &target, const std::string &bytes)
-{
-    if (saver == ::geteuid()) {
-        try {
-            WriteWholeFile(target, bytes);
+            SaveTextFile(area, target);
         } catch (const Exception &failure) {
             return failure.message();
         }
-        return {};
-    }
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string message;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(saver) != 0 || ::setuid(saver) != 0) {
-            message = "cannot become the saver";
-        } else {
-            try {
-                WriteWholeFile(target, bytes);
-            } catch (const Exception &failure) {
-                message = failure.message();
-            } catch (...) {
-                message = "another exception";
-            }
-        }
-        const bool sent = ::write(channel[1], message.data(), message.size()) == ssize_t(message.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string message;
-    char piece[256];
-    for (ssize_t got; (got = ::read(channel[0], piece, sizeof piece)) > 0;)
-        message.append(piece, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the saving process failed";
-    return message;
+        return std::string("saved");
+    });
+    EXPECT_EQ(said, "Stream write error");
+    EXPECT_EQ(entriesOf(dir.path()), QStringList {}) << "no file is made";
 }
-
-struct stat statOf(const QString &path)
-{
-    struct stat info
-    {
-    };
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
-class SaveKeepsTheFile : public FileFunctionTest, public testing::WithParamInterface<NameRow>
-{
-};
-
-TEST_P(SaveKeepsTheFile, NamesOwnerGroupAndMode)
-{
-    const NameRow &row = GetParam();
-    const bool root = ::geteuid() == 0;
-    if (row.needsRoot && !root)
-        GTEST_SKIP() << "only root can give a file another owner";
-    const uid_t saver = row.asNobody && root ? kNobody : ::geteuid();
-    // The saver must reach the folder.
-    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
-    const QString target = row.prepare(dir.path(), saver);
-    ASSERT_FALSE(target.isEmpty());
-    const QString folder = QFileInfo(target).path();
-    const struct stat before = statOf(target);
-    QStringList names; // every name of the file
-    for (const QString &entry : entriesOf(folder)) {
-        if (statOf(folder + "/" + entry).st_ino == before.st_ino)
-            names.push_back(folder + "/" + entry);
-    }
-    ASSERT_EQ(static_cast<nlink_t>(names.size()), before.st_nlink);
-    const QStringList entries = entriesOf(folder);
-
-    EXPECT_EQ(saveAs(saver, target, "new text"), "");
-
-    const struct stat after = statOf(target);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_mode, before.st_mode) << std::oct << after.st_mode << " instead of " << before.st_mode;
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    EXPECT_EQ(after.st_ino == before.st_ino, row.inPlace);
-    for (const QString &name : names)
-        EXPECT_EQ(readBytes(name), row.inPlace || name == target ? "new text" : "old text")
-            << name.toStdString();
-    EXPECT_EQ(entriesOf(folder), entries) << "no temporary file is left";
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, SaveKeepsTheFile, testing::ValuesIn(kNameRows),
-                         [](const testing::TestParamInfo<NameRow> &info) { return info.param.name; });
 
 // ---- Qt's own dialog behind Execute ----
 
@@ -1144,11 +732,6 @@ struct RealDialogRow
     const char *typed;
     const char *chosen; // the file name FileName ends with
 };
-
-void PrintTo(const RealDialogRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const RealDialogRow kRealDialogRows[] = {
     {"AllFilesAddsNoExtension", &TfrmVelumo::OpenDialog1, "semext", "semext"},
@@ -1207,8 +790,7 @@ TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
     EXPECT_EQ(at.y(), monitor.top() + (monitor.height() - outer.height()) / 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RealDialog, testing::ValuesIn(kRealDialogRows),
-                         [](const testing::TestParamInfo<RealDialogRow> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RealDialog, testing::ValuesIn(kRealDialogRows), RowName());
 
 // ---- a dialog's process killed while it is open ----
 
@@ -1217,11 +799,6 @@ struct DialogProcessRow
     const char *name;
     bool killed; // killed while the dialog is open, else the dialog is confirmed
 };
-
-void PrintTo(const DialogProcessRow &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const DialogProcessRow kDialogProcessRows[] = {
     {"KilledWhileTheDialogIsOpen", true},
@@ -1278,9 +855,6 @@ TEST_P(DialogProcess, LeavesNothingBehind)
             << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialogProcess, testing::ValuesIn(kDialogProcessRows),
-                         [](const testing::TestParamInfo<DialogProcessRow> &info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DialogProcess, testing::ValuesIn(kDialogProcessRows), RowName());
 
 } // namespace

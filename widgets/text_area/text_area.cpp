@@ -26,7 +26,12 @@
 #include <QStyleHints>
 
 TextArea::TextArea(QWidget *parent)
+    : TextArea(TextModel::kDefaultCapacity, parent)
+{}
+
+TextArea::TextArea(Pos capacity, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_model(capacity)
     , m_layout(m_model, font(), this)
     , m_mouse(static_cast<TextAreaEditor &>(*this))
     , m_inputMethod(static_cast<TextAreaEditor &>(*this))
@@ -157,10 +162,13 @@ void TextArea::updateScrollBars()
 
 QRect TextArea::characterRect(Pos pos) const
 {
-    const ByteMetrics &metrics = m_layout.metrics();
     pos = std::clamp<Pos>(pos, 0, m_model.size());
-    const std::size_t line = m_model.lineOf(pos);
-    const qreal x = m_layout.xOf(pos);
+    return characterRect(pos, m_model.lineOf(pos), m_layout.xOf(pos));
+}
+
+QRect TextArea::characterRect(Pos pos, std::size_t line, qreal x) const
+{
+    const ByteMetrics &metrics = m_layout.metrics();
     const qreal right = pos < m_model.lineEnd(line) ? metrics.next(x, m_model.at(pos)) : x;
     const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * metrics.lineHeight();
     // Kept within int range for characters far outside the view.
@@ -196,8 +204,10 @@ void TextArea::ensureCaretVisible()
     if (x < h->value())
         h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 3.0)));
     else if (x > h->value() + width) {
-        if (h->maximum() < x)
-            h->setMaximum(static_cast<int>(std::min<qreal>(x, INT_MAX / 2)));
+        // The range ends where the widest line's end meets the right edge; a caret beyond that
+        // (a long line whose width is not measured yet) widens it to just that far.
+        if (h->maximum() < x - width)
+            h->setMaximum(static_cast<int>(std::min<qreal>(std::ceil(x - width), INT_MAX / 2)));
         h->setValue(static_cast<int>(std::min<qreal>(x - width * 2 / 3.0, h->maximum())));
     }
 }
@@ -311,9 +321,9 @@ void TextArea::moveCaret(Pos pos, bool extend)
         updatePrimarySelection();
 }
 
-void TextArea::dropFile(const QString &path)
+void TextArea::dropFile(const QByteArray &nativePath)
 {
-    emit fileDropped(path);
+    emit fileDropped(nativePath);
 }
 
 void TextArea::moveVertically(int lines, bool extend)

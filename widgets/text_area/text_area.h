@@ -43,6 +43,8 @@ public:
     static constexpr const char *kBytesMimeType = kTextAreaBytesMimeType;
 
     explicit TextArea(QWidget *parent = nullptr);
+    // An area that holds at most `capacity` bytes (tests use a small one).
+    explicit TextArea(Pos capacity, QWidget *parent = nullptr);
     ~TextArea() override;
 
     std::string text() const; // the whole content, byte for byte
@@ -105,8 +107,9 @@ public:
 
 signals:
     void textChanged(); // once per change of content
-    // One local file was dropped onto the area; the area itself leaves its text alone.
-    void fileDropped(const QString &path);
+    // One local file was dropped onto the area; the area itself leaves its text alone. The name is
+    // the system's bytes, as the drop's URL holds them: UTF-8 or not.
+    void fileDropped(const QByteArray &nativePath);
 
 protected:
     bool event(QEvent *event) override;
@@ -140,8 +143,10 @@ private:
 
     // The view, the caret and what a change does (text_area.cpp).
     int margin() const { return 2; }
+    // The rectangle of the character at pos, which stands in `line` at x.
+    QRect characterRect(Pos pos, std::size_t line, qreal x) const;
     int visibleLines() const;
-    int fullyVisibleLines() const override;
+    int fullyVisibleLines() const final; // final: the constructor calls it
     void updateScrollBars();
     std::string accessibleTextBefore(std::string_view newText) const;
     void replaced(const std::string &before); // after the model took a new whole text
@@ -152,7 +157,7 @@ private:
     void restartBlink();
     void moveCaret(Pos pos, bool extend) override;
     void moveVertically(int lines, bool extend) override;
-    void dropFile(const QString &path) override;
+    void dropFile(const QByteArray &nativePath) override;
     // The accessible interface (text_area_accessible.cpp): registered once per process, so that a
     // screen reader reads the text, caret and selection and can change the text. Offsets are byte
     // positions: every byte is one character.
@@ -164,8 +169,8 @@ private:
     // Typing and the clipboard (text_area_editing.cpp); what they do is said in TextAreaEditor.
     void updatePrimarySelection() const override;
     QMimeData *mimeForSelection() const;
-    void insertFromMime(const QMimeData *mime);
-    void insertFromMimeAt(Pos pos, const QMimeData *mime) override;
+    bool insertFromMime(const QMimeData *mime);
+    bool insertFromMimeAt(Pos pos, const QMimeData *mime) override;
     void insertTyped(const QString &text) override;
     void insertNewLine() override;
     void deleteBackward(bool word) override;

@@ -18,13 +18,24 @@ int clampToInt(Pos pos)
     return static_cast<int>(std::clamp<Pos>(pos, 0, INT_MAX));
 }
 
+// The accessibility bus cannot carry a 0 character: a reply or an event would end at the first
+// one. A screen reader gets this visible stand-in instead, one character for one byte, so that
+// offsets stay those of the bytes.
+constexpr char16_t kZeroStandIn = u'\u2400'; // SYMBOL FOR NULL
+
+QString withZeroStandIns(QString text)
+{
+    text.replace(QChar(u'\0'), QChar(kZeroStandIn));
+    return text;
+}
+
 // The bytes [from, to) of the model as characters, at most kAccessibleTextLimit of them.
 QString boundedText(const TextModel &model, Pos from, Pos to)
 {
     from = std::clamp<Pos>(from, 0, model.size());
     to = std::clamp<Pos>(to, from, std::min(model.size(), from + kAccessibleTextLimit));
     const auto [first, second] = model.pieces(from, to);
-    return ToQString(first, second);
+    return withZeroStandIns(ToQString(first, second));
 }
 
 // How far around an offset a word or sentence is looked for: a unit longer than this is cut.
@@ -139,11 +150,7 @@ public:
         return textAtOffset(clampToInt(current), type, start, end);
     }
     int characterCount() const override { return clampToInt(model().size()); }
-    QRect characterRect(int offset) const override
-    {
-        const QRect r = area()->characterRect(offset);
-        return r.translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
-    }
+    QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint &point) const override
     {
         return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
@@ -203,9 +210,57 @@ public:
         if (area()->isReadOnly())
             return;
         area()->setSelection(start, end);
-        area()->replaceSelection(FromQString(text));
+        // What a screen reader was given as the stand-in for a 0 byte goes back as that byte.
+        QString bytes = text;
+        bytes.replace(QChar(kZeroStandIn), QChar(u'\0'));
+        area()->replaceSelection(FromQString(bytes));
     }
+
+private:
+    // Where the last sweep of characterRect calls stands (see characterRect).
+    struct Sweep
+    {
+        Pos pos = -1;
+        Pos steps = 0; // offsets asked one after the other so far
+        std::size_t line = 0; // the line of pos, which ends at lineEnd
+        Pos lineEnd = -1;
+        qreal x = 0; // the x of pos in its line
+        Pos size = -1; // the size of the text it was made in: an edit ends the sweep
+    };
+    mutable Sweep m_sweep;
 };
+
+QRect TextAreaAccessible::characterRect(int offset) const
+{
+    // The bridge gives a range's extents as the union of the rectangles of every offset in it,
+    // asked one after the other, and the union of an empty rectangle adds nothing. A sweep gets
+    // the rectangles of its first kAccessibleTextLimit offsets, the rest empty ones at the cost of
+    // one comparison each; any other offset, or one after an edit, starts a sweep anew. A step
+    // within a line goes on from the x of the offset before: one character's advance per offset.
+    if (offset == m_sweep.pos + 1 && m_sweep.steps >= kAccessibleTextLimit) {
+        m_sweep.pos = offset; // the sweep's tail: nothing more is laid out for it
+        return {};
+    }
+    const TextModel &m = model();
+    const Pos pos = std::clamp<Pos>(offset, 0, m.size());
+    const bool stepping = pos == m_sweep.pos + 1 && m.size() == m_sweep.size;
+    m_sweep.steps = stepping ? m_sweep.steps + 1 : 0;
+    if (m_sweep.steps >= kAccessibleTextLimit) {
+        m_sweep.pos = pos;
+        return {};
+    }
+    if (stepping && pos <= m_sweep.lineEnd) {
+        m_sweep.x = area()->metrics().next(m_sweep.x, m.at(m_sweep.pos));
+    } else {
+        m_sweep.line = m.lineOf(pos);
+        m_sweep.lineEnd = m.lineEnd(m_sweep.line);
+        m_sweep.x = area()->m_layout.xOf(pos);
+    }
+    m_sweep.pos = pos;
+    m_sweep.size = m.size();
+    const QRect r = area()->characterRect(pos, m_sweep.line, m_sweep.x);
+    return r.translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
+}
 
 namespace {
 
@@ -223,7 +278,8 @@ void TextArea::reportTextUpdate(Pos position, std::string_view removed, Pos inse
     try {
         QAccessibleTextUpdateEvent event(
             this, clampToInt(position),
-            ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit))),
+            withZeroStandIns(
+                ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit)))),
             boundedText(model(), position, insertedEnd));
         QAccessible::updateAccessibility(&event);
     } catch (...) {

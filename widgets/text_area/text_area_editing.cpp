@@ -31,29 +31,39 @@ QMimeData *TextArea::mimeForSelection() const
     return mime;
 }
 
-void TextArea::insertFromMime(const QMimeData *mime)
+bool TextArea::insertFromMime(const QMimeData *mime)
 {
-    if (m_readOnly || !mime)
-        return;
-    std::string bytes;
     const QString format = QString::fromLatin1(kBytesMimeType);
-    if (mime->hasFormat(format)) {
-        const QByteArray data = mime->data(format);
-        bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
-    } else if (mime->hasText()) {
-        // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
-        bytes = NormalizeLineBreaks(FromQString(mime->text()));
-    } else {
-        return;
-    }
-    DropEventOnFailure(OnFailure::Beep, [&] { afterEdit(m_model.insert(bytes)); });
+    if (m_readOnly || !mime || !(mime->hasFormat(format) || mime->hasText()))
+        return false;
+    bool inserted = false;
+    // Reading the data, converting it and inserting it all need memory; any of them failing
+    // inserts nothing.
+    DropEventOnFailure(OnFailure::Beep, [&] {
+        std::string bytes;
+        if (mime->hasFormat(format)) {
+            const QByteArray data = mime->data(format);
+            bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+        } else {
+            // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
+            bytes = NormalizeLineBreaks(FromQString(mime->text()));
+        }
+        inserted = m_model.insert(bytes);
+        afterEdit(inserted);
+    });
+    return inserted;
 }
 
-void TextArea::insertFromMimeAt(Pos pos, const QMimeData *mime)
+bool TextArea::insertFromMimeAt(Pos pos, const QMimeData *mime)
 {
+    const Pos anchor = m_model.anchor();
+    const Pos caret = m_model.caret();
     m_model.setCaret(pos);
-    insertFromMime(mime);
+    const bool inserted = insertFromMime(mime);
+    if (!inserted)
+        m_model.select(anchor, caret);
     caretMoved();
+    return inserted;
 }
 
 void TextArea::insertNewLine()

@@ -57,13 +57,16 @@ public:
     // Backspace and Delete; by a word (Ctrl) when nothing is selected.
     virtual void deleteBackward(bool word) = 0;
     virtual void deleteForward(bool word) = 0;
-    // The caret to `pos`, then what `mime` holds inserted there (a drop, a middle click).
-    virtual void insertFromMimeAt(Pos pos, const QMimeData *mime) = 0;
+    // The caret to `pos`, then what `mime` holds inserted there (a drop, a middle click). False,
+    // with the caret and the selection left as they were, when nothing was inserted: `mime` held
+    // no text, or it would not fit or could not get the memory (a beep then).
+    virtual bool insertFromMimeAt(Pos pos, const QMimeData *mime) = 0;
     // The input method's commit: the bytes [caret + start, caret + start + length) replaced by
     // `bytes` as typing is, when there is anything to replace or insert.
     virtual void commitInput(qint64 start, qint64 length, std::string_view bytes) = 0;
-    // One local file was dropped: the area hands it on (TextArea::fileDropped).
-    virtual void dropFile(const QString &path) = 0;
+    // One local file was dropped: the area hands its name, the system's bytes, on
+    // (TextArea::fileDropped).
+    virtual void dropFile(const QByteArray &nativePath) = 0;
 
 protected:
     TextAreaEditor() = default;

@@ -194,6 +194,18 @@ void TextLayout::keepCheckpointsBefore(Pos from)
     }
 }
 
+qreal TextLayout::insertedWidth(Pos from, Pos to) const
+{
+    // Every byte but a tab advances by its own width wherever it stands; a tab reaches the next
+    // stop, at most one tab width on.
+    qreal width = walk(0, from, to);
+    for (Pos pos = from; pos < to; ++pos) {
+        if (m_model.at(pos) == '\t')
+            return width + m_metrics.tabWidth();
+    }
+    return width;
+}
+
 void TextLayout::contentChanged()
 {
     const Pos from = m_model.lastChangeStart();
@@ -216,6 +228,6 @@ void TextLayout::contentChanged()
         if (end - start <= kMeasureLineLimit)
             m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
         else
-            m_maxWidth += walk(0, std::max(from, start), std::min(to, end)) + m_metrics.tabWidth();
+            m_maxWidth += insertedWidth(std::max(from, start), std::min(to, end));
     }
 }

@@ -135,6 +135,81 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_LE(caret.right(), area.viewport()->width());
 }
 
+// The horizontal range follows the widest line, however its text came in: at the range's end the
+// last character of that line stands at the right edge of the view, neither cut off nor scrolled
+// out of it, and it is the range a fresh area holding the same text has.
+struct ScrollRangeRow
+{
+    const char *name;
+    void (*enter)(TextArea &area);
+};
+
+void PrintTo(const ScrollRangeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ScrollRangeRow kScrollRanges[] = {
+    {"Pasting200Characters",
+     [](TextArea &area) {
+         QGuiApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+         QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+     }},
+    {"Typing80AtTheEnd",
+     [](TextArea &area) {
+         QTest::keyClicks(&area, QString(80, QLatin1Char('x')));
+     }},
+    {"Typing80ThenOneAtHome",
+     [](TextArea &area) {
+         QTest::keyClicks(&area, QString(80, QLatin1Char('x')));
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClick(&area, Qt::Key_Y);
+     }},
+    {"TypingAtHomeOfAPastedLine",
+     [](TextArea &area) {
+         QGuiApplication::clipboard()->setText(QString(200, QLatin1Char('w')));
+         QTest::keyClick(&area, Qt::Key_V, Qt::ControlModifier);
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClicks(&area, QStringLiteral("yy"));
+     }},
+    {"TypingAtHomeOfALineTooLongToMeasureAfterEachEdit",
+     [](TextArea &area) {
+         area.setText(std::string(300000, 'w')); // more than is measured whole after an edit
+         QCoreApplication::processEvents(); // measured from the event loop
+         QTest::keyClick(&area, Qt::Key_Home);
+         QTest::keyClicks(&area, QStringLiteral("yyyy"));
+     }},
+};
+
+class ScrollRange : public ShownArea, public testing::WithParamInterface<ScrollRangeRow>
+{
+};
+
+TEST_P(ScrollRange, IsTheWidestLineWhicheverWayItCameIn)
+{
+    area->setFocus();
+    GetParam().enter(*area);
+    QScrollBar *h = area->horizontalScrollBar();
+    const std::string text = area->text();
+    const auto end = static_cast<TextArea::Pos>(text.size());
+
+    TextArea fresh(&window);
+    fresh.resize(area->QWidget::size());
+    fresh.show();
+    fresh.setText(text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->maximum(), fresh.horizontalScrollBar()->maximum());
+
+    h->setValue(h->maximum());
+    const QRect last = area->characterRect(end - 1);
+    const int width = area->viewport()->width();
+    EXPECT_LE(last.right(), width) << "the last character is cut off at the end of the range";
+    EXPECT_GE(last.left(), width - 2 * last.width() - 4) << "the range runs on past the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ScrollRange, testing::ValuesIn(kScrollRanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
 // never too short for its longest line, and once every line is measured it fits that line.
 struct LargeTextRow
@@ -633,6 +708,56 @@ TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
     EXPECT_EQ(start, lineStart + 7);
 }
 
+// The accessibility bus cannot carry a 0 character: each 0 byte reaches a screen reader as the
+// symbol for null, one character for one byte, and comes back from it as the byte.
+TEST(TextAreaAccessible, ZeroBytesAreHandedOnAsTheSymbolForNull)
+{
+    TextArea area;
+    area.setText(bytes({'a', 0, 'b', 13, 10, 0, 0}));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTextInterface *access = iface->textInterface();
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->text(0, access->characterCount()), QStringLiteral(u"a\u2400b\r\n\u2400\u2400"));
+    EXPECT_EQ(iface->text(QAccessible::Value).size(), access->characterCount());
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(access->textAtOffset(5, QAccessible::CharBoundary, &start, &end), QStringLiteral(u"\u2400"));
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(access->textAtOffset(2, QAccessible::LineBoundary, &start, &end),
+              QStringLiteral(u"a\u2400b\r\n"));
+    iface->editableTextInterface()->replaceText(0, 1, QStringLiteral(u"\u2400"));
+    EXPECT_EQ(area.text(), bytes({0, 0, 'b', 13, 10, 0, 0}));
+}
+
+// The bridge answers a range's extents with the union of the rectangles of every offset in it,
+// asked in turn. Over a text far longer than a reply may be, that union is the one over the first
+// kAccessibleTextLimit offsets, and an offset asked on its own still gets its own rectangle.
+TEST(TextAreaAccessible, RangeExtentsAreTakenOverABoundedRange)
+{
+    TextArea area;
+    area.resize(200, 100);
+    std::string text = "Bom dia, at\xE9 logo. \r\n";
+    while (text.size() < (300u << 20))
+        text += text;
+    area.setText(text);
+    QAccessibleTextInterface *access = QAccessible::queryAccessibleInterface(&area)->textInterface();
+    ASSERT_NE(access, nullptr);
+    const int count = access->characterCount();
+    const auto extents = [&](int from, int to) {
+        QRect rect = access->characterRect(from);
+        for (int i = from + 1; i <= to; ++i)
+            rect = rect | access->characterRect(i);
+        return rect;
+    };
+    const QRect bounded = extents(0, static_cast<int>(kAccessibleTextLimit) - 1);
+    EXPECT_EQ(extents(0, count), bounded);
+    const int far = count - 5;
+    EXPECT_EQ(access->characterRect(far).height(), area.characterRect(far).height());
+    EXPECT_EQ(access->characterRect(far).topLeft(),
+              area.characterRect(far).topLeft() + area.viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
 // A screen reader follows edits through update events that say what went and what came.
 class AccessibleEvents : public ShownArea
 {
@@ -663,17 +788,22 @@ TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
             << qgetenv("QT_QPA_PLATFORM").constData() << ")";
     else if (!QAccessible::isActive())
         GTEST_SKIP() << "no accessibility bridge on this platform; e2e.a11y_text_area_events runs this test";
-    area->setText("ab\r\ncd");
+    // A 0 byte travels as the symbol for null, in what came and in what went.
+    area->setText(bytes({'a', 0, 13, 10, 'c', 'd'}));
     area->setSelection(4, 4);
     QTest::keyClick(area, Qt::Key_Backspace);
     QTest::keyClick(area, Qt::Key_X);
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_EQ(g_updates.size(), 4u);
-    EXPECT_EQ(g_updates[0].inserted, "ab\r\ncd");
+    area->setSelection(1, 2);
+    QTest::keyClick(area, Qt::Key_Delete);
+    ASSERT_EQ(g_updates.size(), 5u);
+    EXPECT_EQ(g_updates[0].inserted, QStringLiteral(u"a\u2400\r\ncd"));
     EXPECT_EQ(g_updates[1].position, 2);
     EXPECT_EQ(g_updates[1].removed, "\r\n");
     EXPECT_EQ(g_updates[2].inserted, "x");
     EXPECT_EQ(g_updates[3].removed, "x");
+    EXPECT_EQ(g_updates[4].position, 1);
+    EXPECT_EQ(g_updates[4].removed, QStringLiteral(u"\u2400"));
 }
 
 // ---- drawing ----

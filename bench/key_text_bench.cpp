@@ -1,0 +1,135 @@
+// Key texts of 1 KiB, 1 MiB and 10 MiB through the real window offscreen: a paste into the key
+// field (Ctrl+V, with the repaint that follows), and "Criptografar" with that key text until its
+// error box is open (the box is closed as soon as its modal loop runs). Held to: the box within a
+// second for 10 MiB. Beside them, the accessible range extents that a screen reader asks over the
+// whole of a 300 MiB text, as the accessibility bridge computes them (every offset in turn).
+#include "ui/uvelumo.h"
+#include "widgets/picture_button.h"
+#include "widgets/text_area/text_area.h"
+
+#include <string>
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kSizes[] = {1 << 10, 1 << 20, 10 << 20};
+
+QString keyTextOf(int size)
+{
+    return QString(size, QLatin1Char('k')); // no number: the conversion failure's box
+}
+
+struct Window
+{
+    Window()
+    {
+        window.showAtStart();
+        QApplication::processEvents();
+        key = window.findChild<QLineEdit *>(QStringLiteral("edtChave"));
+        encipher = window.findChild<PictureButton *>(QStringLiteral("btnCriptografar"));
+    }
+    TfrmVelumo window;
+    QLineEdit *key = nullptr;
+    PictureButton *encipher = nullptr;
+};
+
+void pasteInto(QLineEdit &field)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(&field, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(&field, &release);
+    field.repaint();
+    QApplication::processEvents();
+}
+
+void BM_PasteKeyText(benchmark::State &state)
+{
+    Window w;
+    QApplication::clipboard()->setText(keyTextOf(static_cast<int>(state.range(0))));
+    w.key->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.key->clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        pasteInto(*w.key);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_EncipherToErrorBox(benchmark::State &state)
+{
+    Window w;
+    w.key->setText(keyTextOf(static_cast<int>(state.range(0))));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        // Ends the box's modal loop as soon as it runs: the box is built, laid out and shown.
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        w.encipher->click();
+    }
+}
+
+void BM_AccessibleRangeExtents(benchmark::State &state)
+{
+    TextArea area;
+    area.resize(233, 233);
+    std::string text = "Bom dia, at\xE9 logo. \r\n";
+    while (text.size() < (300u << 20))
+        text += text;
+    area.setText(text);
+    QAccessibleTextInterface *access = QAccessible::queryAccessibleInterface(&area)->textInterface();
+    const int count = access->characterCount();
+    for (auto _ : state) {
+        QRect rect = access->characterRect(0);
+        for (int i = 1; i <= count; ++i)
+            rect |= access->characterRect(i);
+        benchmark::DoNotOptimize(rect);
+    }
+}
+
+void registerAll()
+{
+    for (const int size : kSizes) {
+        const std::string name =
+            size >= (1 << 20) ? std::to_string(size >> 20) + "MiB" : std::to_string(size >> 10) + "KiB";
+        benchmark::RegisterBenchmark(("PasteKeyText/" + name).c_str(), BM_PasteKeyText)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("EncipherToErrorBox/" + name).c_str(), BM_EncipherToErrorBox)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("AccessibleRangeExtents/300MiB", BM_AccessibleRangeExtents)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

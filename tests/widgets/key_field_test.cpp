@@ -1,0 +1,177 @@
+// The key field: one line, whatever road the text comes in by; no drops; an edit that cannot get
+// its memory changes nothing.
+#include "widgets/key_field.h"
+
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each road a paste can take into the field.
+struct PasteRoad
+{
+    const char *name;
+    void (*paste)(KeyField &field);
+};
+
+const PasteRoad kRoads[] = {
+    {"CtrlV",
+     [](KeyField &field) {
+         QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+     }},
+    {"ShiftInsert",
+     [](KeyField &field) {
+         QTest::keyClick(&field, Qt::Key_Insert, Qt::ShiftModifier);
+     }},
+    {"EditMenuPaste",
+     [](KeyField &field) {
+         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field.mapToGlobal(QPoint(5, 5)));
+         QApplication::sendEvent(&field, &event);
+         QMenu *menu = field.findChild<QMenu *>();
+         ASSERT_NE(menu, nullptr) << "no edit menu";
+         auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+         ASSERT_NE(paste, nullptr) << "no Paste in the edit menu";
+         paste->trigger();
+         menu->close();
+         delete menu;
+     }},
+};
+
+struct PastedText
+{
+    const char *name;
+    const char *clipboard;
+    const char *kept;
+};
+
+const PastedText kTexts[] = {
+    {"OneLine", "42", "42"},   {"TrailingLf", "42\n", "42"},  {"TrailingCrLf", "42\r\n", "42"},
+    {"LfInside", "4\n2", "4"}, {"LoneCrInside", "4\r2", "4"}, {"BreakFirst", "\n42", ""},
+};
+
+class KeyFieldPaste : public testing::TestWithParam<std::tuple<PasteRoad, PastedText>>
+{
+protected:
+    void SetUp() override
+    {
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        field.setFocus();
+    }
+
+    KeyField field;
+};
+
+TEST_P(KeyFieldPaste, TakesTheTextUpToItsFirstLineBreak)
+{
+    const auto &[road, text] = GetParam();
+    field.setText(QStringLiteral("ab"));
+    field.setCursorPosition(1);
+    QApplication::clipboard()->setText(QString::fromLatin1(text.clipboard));
+    road.paste(field);
+    EXPECT_EQ(field.text(), QStringLiteral("a") + QString::fromLatin1(text.kept) + QStringLiteral("b"));
+    EXPECT_EQ(field.cursorPosition(), 1 + static_cast<int>(std::strlen(text.kept)));
+}
+
+INSTANTIATE_TEST_SUITE_P(RoadsAndTexts, KeyFieldPaste,
+                         testing::Combine(testing::ValuesIn(kRoads), testing::ValuesIn(kTexts)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::get<1>(info.param).name;
+                         });
+
+TEST(KeyFieldPasteOver, TheSelectionIsReplacedByTheFirstLine)
+{
+    KeyField field;
+    field.setText(QStringLiteral("123"));
+    field.selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("7\r\n8"));
+    field.paste();
+    EXPECT_EQ(field.text(), QStringLiteral("7"));
+}
+
+// A text dragged onto the field is refused at every step, and the field keeps its text.
+TEST(KeyFieldDrop, TextIsRefused)
+{
+    KeyField field;
+    field.setText(QStringLiteral("7"));
+    EXPECT_FALSE(field.acceptDrops());
+    QMimeData mime;
+    mime.setText(QStringLiteral("42"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&field, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&field, &move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&field, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(field.text(), QStringLiteral("7"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true; // the sanitizer's shadow memory needs far more address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space this process has mapped, in bytes.
+rlim_t mappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Under an address-space limit, in a child of its own: a paste that would need more than is left
+// is refused and changes nothing, one that fits is taken, and nothing ends the process.
+TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyField field;
+        field.setText(QStringLiteral("7"));
+        field.setCursorPosition(1);
+        const QString huge(64 << 20, QLatin1Char('1'));
+        const QString small(1024, QLatin1Char('2'));
+        // Room for the small paste, far too little for the huge one.
+        const rlim_t limit = mappedBytes() + (rlim_t(512) << 20);
+        const rlimit space {limit, limit};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            ::_exit(10);
+        QApplication::clipboard()->setText(huge);
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        if (field.text() != QStringLiteral("7"))
+            ::_exit(1);
+        QApplication::clipboard()->setText(small);
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        if (field.text() != QStringLiteral("7") + small)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the huge paste changed the field; 2: the small one was refused";
+}
+
+} // namespace
