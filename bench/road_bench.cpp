@@ -1,23 +1,32 @@
-// The user's road at scale, through the real window offscreen: open a 100 MiB text file into the
-// plain area, encipher it, save the cipher text, open that file on the cipher side and decipher
-// it. Each step runs through its button's handler, the file dialogs answered by the test hook, and
-// includes the repaint that follows. Beside each step, the same bytes moved with plain system
-// calls in the same run: read(2) into a fresh buffer, a hand-vectorised in-place shift, write(2)
-// with the fdatasync that the save also does. Then a keystroke in the plain area after opening a
-// 1 KiB, the 100 MiB and a 1 GiB file, and how long opening the 1 GiB file keeps the window busy;
-// the 1 GiB file needs a gigabyte of disk and some seconds, and is left out when the environment
-// sets VELUMO_BENCH_SKIP_1GIB. bench/run prints the ratios.
+// The user's road at scale, through the real window offscreen: open a text file into the plain
+// area, encipher it, save the cipher text, open that file on the cipher side and decipher it. Each
+// step runs through its button's handler, the file dialogs answered by the test hook, and includes
+// the repaint that follows. Each step is timed beside the best bare program doing the same work in
+// the same repetition: read(2) into fresh memory advised for huge pages plus a one-pass line index
+// for an open; an out-of-place streaming add into fresh huge-page memory plus the index of what it
+// made for a cipher action; create, write, fsync and rename for a save. The first repetition
+// meets memory the process never had (which the host may first have to hand back); bench/run shows
+// it beside the median of the settled ones.
 //
-// `--peak-memory` runs the road once in a fresh process instead and prints, with the file's size,
-// the resident set before the road and after opening and enciphering, and the peak resident set
-// of the whole road (getrusage ru_maxrss), as JSON.
-#include "bench/hand_vectorised_add.h"
+// The road runs on 100 MiB of 80-column lines; the open and the encipher also run on the shapes
+// that strain a line index: 50 million empty lines, 100 MiB of lone CR bytes (which become 105
+// million CR LF lines on the plain side) and one line of 500 MiB. Then a keystroke in the plain
+// area after opening a 1 KiB file, each shape and a 1 GiB file, and how long opening the 1 GiB
+// file keeps the window busy; the 1 GiB file needs a gigabyte of disk and some seconds, and is left
+// out when the environment sets VELUMO_BENCH_SKIP_1GIB. bench/run prints the ratios.
+//
+// `--peak-memory <shape>` runs in a fresh process instead and prints, with the file's size and the
+// size of the text the plain area holds, the resident set before, after opening and enciphering,
+// and (for the 80-column file, which runs the whole road) the peak resident set of the road
+// (getrusage ru_maxrss), as JSON.
+#include "bench/bare_line_index.h"
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "ui/uvelumo.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,20 +55,32 @@ constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
 constexpr std::size_t kFileSize = 100 * kMiB;
 constexpr std::size_t kBigFileSize = 1024 * kMiB;
-// Key 7 keeps every byte of the text below clear of 0, CR and LF, so the saved cipher text opens
-// again byte for byte and both areas hold the full 100 MiB.
+// Key 7 keeps every byte of the texts below clear of 0, CR and LF, so the saved cipher text opens
+// again byte for byte and both areas hold the full text.
 constexpr int kKey = 7;
+
+// A file the plain side opens, and the text the plain area then holds.
+struct Shape
+{
+    const char *name;
+    std::size_t fileSize;
+    std::size_t textSize; // lone CR bytes each gain an LF
+    QString path;
+};
 
 struct Road
 {
     QTemporaryDir folder;
-    QString plainPath;
+    Shape shapes[4] = {{"lines80", kFileSize, kFileSize, {}},
+                       {"short50M", 100'000'000, 100'000'000, {}},
+                       {"loneCr", kFileSize, 2 * kFileSize, {}},
+                       {"oneLine500MiB", 500 * kMiB, 500 * kMiB, {}}};
     QString cipherPath;
     QString barePath;
     QString smallPath; // 1 KiB, for the keystroke beside the large files
     QString bigPath; // 1 GiB, or empty when left out
-    QString nextPlainOpen; // the file the plain side's open dialog answers with; plainPath if empty
-    QString plainHolds; // the file a keystroke benchmark last opened into the plain area
+    QString nextPlainOpen; // the file the plain side's open dialog answers with; the road's if empty
+    QString plainHolds; // the file the plain area holds, as far as the benchmarks know
     std::string failure; // the first failure any step showed
     // Boxes and dialogs are answered while the road is set up; the window goes before them.
     std::optional<ScopedMessageBoxHooks> boxes;
@@ -68,9 +90,15 @@ struct Road
 
 Road *road = nullptr;
 
-// 80 printable columns and CR LF per line, the letters varied so that nothing repeats in step
-// with the line length. Written in pieces, so that a large file never sits whole in memory here.
-void writeTextFile(const QString &path, std::size_t size)
+Shape &lines80()
+{
+    return road->shapes[0];
+}
+
+// Writes `size` bytes that `fill` makes piece by piece, so that a large file never sits whole in
+// memory here.
+template<typename Fill>
+void writeFile(const QString &path, std::size_t size, Fill &&fill)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -79,29 +107,59 @@ void writeTextFile(const QString &path, std::size_t size)
     }
     std::string piece;
     std::size_t written = 0;
-    unsigned seed = 12345;
-    const auto flush = [&] {
+    while (written < size) {
+        piece.clear();
+        fill(piece, std::min(size - written, 16 * kMiB));
         if (file.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             std::exit(1);
         }
         written += piece.size();
-        piece.clear();
-    };
-    while (written + piece.size() < size) {
-        for (int column = 0; column < 80 && written + piece.size() < size; ++column) {
+    }
+}
+
+// 80 printable columns and CR LF per line, the letters varied so that nothing repeats in step
+// with the line length.
+void writeTextFile(const QString &path, std::size_t size)
+{
+    unsigned seed = 12345;
+    std::size_t column = 0;
+    writeFile(path, size, [&](std::string &piece, std::size_t room) {
+        while (piece.size() < room) {
+            if (column == 80 && room - piece.size() >= 2) {
+                piece += "\r\n";
+                column = 0;
+                continue;
+            }
             seed = seed * 1103515245u + 12345u;
             piece.push_back(static_cast<char>(' ' + (seed >> 16) % 95));
+            ++column;
         }
-        const std::size_t left = size - written - piece.size();
-        if (left >= 2)
-            piece += "\r\n";
-        else
-            piece.append(left, 'x');
-        if (piece.size() >= 16 * kMiB)
-            flush();
+    });
+}
+
+void writeShape(const Shape &shape)
+{
+    const std::string name = shape.name;
+    if (name == "lines80") {
+        writeTextFile(shape.path, shape.fileSize);
+    } else if (name == "short50M") {
+        writeFile(shape.path, shape.fileSize, [](std::string &piece, std::size_t room) {
+            for (std::size_t i = 0; i + 2 <= room; i += 2)
+                piece += "\r\n";
+        });
+    } else if (name == "loneCr") {
+        writeFile(shape.path, shape.fileSize,
+                  [](std::string &piece, std::size_t room) { piece.append(room, '\r'); });
+    } else {
+        unsigned seed = 777;
+        writeFile(shape.path, shape.fileSize, [&](std::string &piece, std::size_t room) {
+            for (std::size_t i = 0; i < room; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                piece.push_back(static_cast<char>(' ' + (seed >> 16) % 95));
+            }
+        });
     }
-    flush();
 }
 
 // The road window's control of that objectName.
@@ -116,18 +174,32 @@ T *control(const char *name)
     return widget;
 }
 
-void setUpRoad(bool withBigFile)
+TextArea *plainArea()
+{
+    return control<TextArea>("MemDescriptografar");
+}
+
+TextArea *cipherArea()
+{
+    return control<TextArea>("MemCriptografar");
+}
+
+// Writes the files a run needs: all shapes, or only the named one.
+void setUpRoad(const char *onlyShape, bool withBigFile)
 {
     road = new Road;
     if (!road->folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         std::exit(1);
     }
-    road->plainPath = road->folder.filePath(QStringLiteral("plain.txt"));
+    for (Shape &shape : road->shapes) {
+        shape.path = road->folder.filePath(QString::fromLatin1(shape.name) + QStringLiteral(".txt"));
+        if (!onlyShape || std::strcmp(onlyShape, shape.name) == 0)
+            writeShape(shape);
+    }
     road->cipherPath = road->folder.filePath(QStringLiteral("cipher.vlm"));
     road->barePath = road->folder.filePath(QStringLiteral("bare.out"));
     road->smallPath = road->folder.filePath(QStringLiteral("small.txt"));
-    writeTextFile(road->plainPath, kFileSize);
     writeTextFile(road->smallPath, kKiB);
     if (withBigFile) {
         road->bigPath = road->folder.filePath(QStringLiteral("big.txt"));
@@ -147,7 +219,7 @@ void setUpRoad(bool withBigFile)
         if (&dialog == &road->window->OpenDialog1 && !road->nextPlainOpen.isEmpty())
             return road->nextPlainOpen;
         const bool plainSide = &dialog == &road->window->OpenDialog1 || &dialog == &road->window->SaveDialog1;
-        return plainSide ? road->plainPath : road->cipherPath;
+        return plainSide ? lines80().path : road->cipherPath;
     });
     road->window = std::make_unique<TfrmVelumo>();
     road->window->showAtStart();
@@ -172,6 +244,17 @@ void clear(TextArea *area)
 {
     area->setText({});
     QApplication::processEvents();
+    if (area == plainArea())
+        road->plainHolds.clear();
+}
+
+// Opens a file into the plain area through its button, as a user would.
+void openPlain(const QString &path)
+{
+    road->nextPlainOpen = path;
+    press(control<PictureButton>("btnLoadFileD"));
+    road->nextPlainOpen.clear();
+    road->plainHolds = path;
 }
 
 bool failed(benchmark::State &state)
@@ -182,180 +265,191 @@ bool failed(benchmark::State &state)
     return true;
 }
 
-// ---- the road ----
+// ---- the best bare program doing the same work ----
 
-void BM_Road_1_OpenPlain(benchmark::State &state)
+// Fresh memory as the program's storage takes it: mapped on a 2 MiB boundary, advised for huge
+// pages. Unmapped when it goes.
+class HugeBlock
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        clear(control<TextArea>("MemDescriptografar"));
-        state.ResumeTiming();
-        press(control<PictureButton>("btnLoadFileD"));
+public:
+    explicit HugeBlock(std::size_t size)
+        : m_length((size + kHuge - 1) / kHuge * kHuge + kHuge)
+    {
+        m_raw = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m_raw == MAP_FAILED)
+            std::abort();
+        const auto address = reinterpret_cast<std::uintptr_t>(m_raw);
+        m_data = static_cast<char *>(m_raw) + ((address + kHuge - 1) / kHuge * kHuge - address);
+        ::madvise(m_data, m_length - kHuge, MADV_HUGEPAGE);
     }
-    if (!failed(state) && control<TextArea>("MemDescriptografar")->text().size() != kFileSize)
-        state.SkipWithError("the plain area does not hold the file");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
+    ~HugeBlock() { ::munmap(m_raw, m_length); }
+    HugeBlock(const HugeBlock &) = delete;
+    HugeBlock &operator=(const HugeBlock &) = delete;
+    char *data() const { return m_data; }
 
-void BM_Road_2_Encipher(benchmark::State &state)
+private:
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    std::size_t m_length;
+    void *m_raw;
+    char *m_data;
+};
+
+// read(2) of the whole file into fresh huge-page memory, then one pass that indexes its lines.
+void bareReadAndIndex(const QString &file)
 {
-    if (control<TextArea>("MemDescriptografar")->text().size() != kFileSize)
-        press(control<PictureButton>("btnLoadFileD"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        clear(control<TextArea>("MemCriptografar"));
-        state.ResumeTiming();
-        press(control<PictureButton>("btnCriptografar"));
-    }
-    failed(state);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-void BM_Road_3_SaveCipher(benchmark::State &state)
-{
-    if (control<TextArea>("MemCriptografar")->size() != TextArea::Pos(kFileSize))
-        press(control<PictureButton>("btnCriptografar"));
-    for (auto _ : state)
-        press(control<PictureButton>("btnSalvarArquivoC"));
-    if (!failed(state) && QFileInfo(road->cipherPath).size() != qint64(kFileSize))
-        state.SkipWithError("the cipher file does not hold the text");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-void BM_Road_4_OpenCipher(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        clear(control<TextArea>("MemCriptografar"));
-        state.ResumeTiming();
-        press(control<PictureButton>("btnAbrirArquivoC"));
-    }
-    if (!failed(state) && control<TextArea>("MemCriptografar")->size() != TextArea::Pos(kFileSize))
-        state.SkipWithError("the cipher area does not hold the file");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-void BM_Road_5_Decipher(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        clear(control<TextArea>("MemDescriptografar"));
-        state.ResumeTiming();
-        press(control<PictureButton>("btnDescriptografar"));
-    }
-    if (!failed(state)) {
-        QFile file(road->plainPath);
-        if (!file.open(QIODevice::ReadOnly)
-            || file.readAll().toStdString() != control<TextArea>("MemDescriptografar")->text())
-            state.SkipWithError("deciphering did not restore the plain text");
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-// ---- the same bytes with plain system calls ----
-
-std::unique_ptr<char[]> bareRead(const char *path, std::size_t &size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     struct stat info
     {
     };
     if (fd < 0 || ::fstat(fd, &info) != 0)
         std::abort();
-    size = static_cast<std::size_t>(info.st_size);
-    std::unique_ptr<char[]> buffer(new char[size]);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    HugeBlock block(size);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, buffer.get() + done, size - done);
+        const ssize_t got = ::read(fd, block.data() + done, size - done);
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    size = done;
-    return buffer;
+    bare::LineIndex index = bare::IndexLines(block.data(), done);
+    benchmark::DoNotOptimize(index.lines);
 }
 
-void BM_Bare_Read(benchmark::State &state)
+// The add of the key to every byte from `text` into fresh huge-page memory, streamed past the
+// caches (AVX2, which the machines the figures are taken on have), then one pass that indexes the
+// lines of what it made.
+__attribute__((target("avx2"))) void bareShiftAndIndex(const std::string &text)
 {
-    const QByteArray path = QFile::encodeName(road->plainPath);
-    for (auto _ : state) {
-        std::size_t size = 0;
-        std::unique_ptr<char[]> buffer = bareRead(path.constData(), size);
-        benchmark::DoNotOptimize(buffer.get());
+    const std::size_t size = text.size();
+    HugeBlock block(size);
+    const __m256i add = _mm256_set1_epi8(static_cast<char>(kKey));
+    std::size_t i = 0;
+    for (; i + 32 <= size; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+    _mm_sfence();
+    for (; i < size; ++i)
+        block.data()[i] = static_cast<char>(text[i] + kKey);
+    bare::LineIndex index = bare::IndexLines(block.data(), size);
+    benchmark::DoNotOptimize(index.lines);
 }
 
-void BM_Bare_Shift(benchmark::State &state)
+// A save as the safe save does it: a new file beside, written, synced and renamed over the old.
+void bareSave(const std::string &text)
 {
-    std::size_t size = 0;
-    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
-    for (auto _ : state) {
-        hand::VectorisedAddInPlace(buffer.get(), size, kKey);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-// Not a target's reference, only context: the shift into memory just taken from the system, as a
-// cipher action has to do for its target area.
-void BM_Bare_ShiftIntoNew(benchmark::State &state)
-{
-    std::size_t size = 0;
-    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
-    for (auto _ : state) {
-        std::unique_ptr<char[]> target(new char[size]);
-        const auto *from = reinterpret_cast<const unsigned char *>(buffer.get());
-        auto *to = reinterpret_cast<unsigned char *>(target.get());
-        for (std::size_t i = 0; i < size; ++i)
-            to[i] = static_cast<unsigned char>(from[i] + kKey);
-        benchmark::DoNotOptimize(target.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
-void BM_Bare_Write(benchmark::State &state)
-{
-    std::size_t size = 0;
-    std::unique_ptr<char[]> buffer = bareRead(QFile::encodeName(road->plainPath).constData(), size);
-    const QByteArray path = QFile::encodeName(road->barePath);
-    for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
+    const QByteArray target = QFile::encodeName(road->barePath);
+    const QByteArray beside = target + ".new";
+    const int fd = ::open(beside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        std::abort();
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put <= 0)
             std::abort();
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t put = ::write(fd, buffer.get() + done, size - done);
-            if (put <= 0)
-                std::abort();
-            done += static_cast<std::size_t>(put);
-        }
-        ::fdatasync(fd);
-        ::close(fd);
+        done += static_cast<std::size_t>(put);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(beside.constData(), target.constData()) != 0)
+        std::abort();
 }
 
-// ---- a keystroke beside the file's size, and the 1 GiB open ----
-
-// Opens a file into the plain area through its button, as a user would.
-void openPlain(const QString &path)
+template<typename Work>
+double seconds(Work &&work)
 {
-    road->nextPlainOpen = path;
-    press(control<PictureButton>("btnLoadFileD"));
-    road->nextPlainOpen.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
+
+// One repetition: the bare program, then the window's step, each timed alone; `prepare` runs
+// first, untimed. The step's time is the figure; the bare one goes beside it as a counter, so that
+// bench/run divides figures of the same repetition.
+template<typename Prepare, typename Bare, typename Step>
+void paired(benchmark::State &state, Prepare &&prepare, Bare &&bareWork, Step &&step)
+{
+    for (auto _ : state) {
+        prepare();
+        const double bareTime = seconds(bareWork);
+        const double stepTime = seconds(step);
+        state.SetIterationTime(stepTime);
+        state.counters["bare_s"] = bareTime;
+        state.counters["step_s"] = stepTime;
+    }
+}
+
+// ---- the road and the shapes ----
+
+void BM_OpenPlain(benchmark::State &state, Shape *shape)
+{
+    paired(
+        state, [] { clear(plainArea()); }, [&] { bareReadAndIndex(shape->path); },
+        [&] { openPlain(shape->path); });
+    if (!failed(state) && plainArea()->size() != TextArea::Pos(shape->textSize))
+        state.SkipWithError("the plain area does not hold the file");
+}
+
+void BM_Encipher(benchmark::State &state, Shape *shape)
+{
+    if (road->plainHolds != shape->path) {
+        clear(plainArea());
+        openPlain(shape->path);
+    }
+    const std::string text = plainArea()->text();
+    paired(
+        state, [] { clear(cipherArea()); }, [&] { bareShiftAndIndex(text); },
+        [] { press(control<PictureButton>("btnCriptografar")); });
+    if (!failed(state) && cipherArea()->size() != TextArea::Pos(shape->textSize))
+        state.SkipWithError("the cipher area does not hold the text");
+}
+
+void BM_SaveCipher(benchmark::State &state)
+{
+    if (cipherArea()->size() != TextArea::Pos(kFileSize)) {
+        state.SkipWithError("the cipher area does not hold the 80-column text");
+        return;
+    }
+    const std::string text = cipherArea()->text();
+    paired(
+        state, [] {}, [&] { bareSave(text); }, [] { press(control<PictureButton>("btnSalvarArquivoC")); });
+    if (!failed(state) && QFileInfo(road->cipherPath).size() != qint64(kFileSize))
+        state.SkipWithError("the cipher file does not hold the text");
+}
+
+void BM_OpenCipher(benchmark::State &state)
+{
+    paired(
+        state, [] { clear(cipherArea()); }, [] { bareReadAndIndex(road->cipherPath); },
+        [] { press(control<PictureButton>("btnAbrirArquivoC")); });
+    if (!failed(state) && cipherArea()->size() != TextArea::Pos(kFileSize))
+        state.SkipWithError("the cipher area does not hold the file");
+}
+
+void BM_Decipher(benchmark::State &state)
+{
+    const std::string text = cipherArea()->text();
+    paired(
+        state, [] { clear(plainArea()); }, [&] { bareShiftAndIndex(text); },
+        [] { press(control<PictureButton>("btnDescriptografar")); });
+    road->plainHolds.clear();
+    if (!failed(state)) {
+        QFile file(lines80().path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().toStdString() != plainArea()->text())
+            state.SkipWithError("deciphering did not restore the plain text");
+    }
+}
+
+// ---- a keystroke beside the file's size and shape, and the 1 GiB open ----
 
 // One character typed at the start of the plain area, and the repaint it causes.
 void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size)
 {
-    TextArea *area = control<TextArea>("MemDescriptografar");
+    TextArea *area = plainArea();
     if (road->plainHolds != *path) {
         clear(area);
         openPlain(*path);
-        road->plainHolds = *path;
     }
     if (failed(state))
         return;
@@ -374,54 +468,53 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
 // How long the window is busy from the press of the open button to the paint that shows the text.
 void BM_OpenBigPlain(benchmark::State &state)
 {
-    TextArea *area = control<TextArea>("MemDescriptografar");
+    TextArea *area = plainArea();
     for (auto _ : state) {
         state.PauseTiming();
         clear(area);
         state.ResumeTiming();
         openPlain(road->bigPath);
     }
-    road->plainHolds = road->bigPath;
     if (!failed(state) && area->size() != TextArea::Pos(kBigFileSize))
         state.SkipWithError("the plain area does not hold the 1 GiB file");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBigFileSize));
 }
 
-// Each figure is a single 100 MiB pass; a few of them, the median reported by bench/run.
+// Each figure is a single pass; six repetitions, the first on memory the process never had.
 void registerAll()
 {
-    const auto add = [](const char *name, void (*function)(benchmark::State &)) {
-        benchmark::RegisterBenchmark(name, function)
+    constexpr int kRepetitions = 6;
+    const auto step = [](benchmark::internal::Benchmark *b) {
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    };
+    // The whole road on 80-column lines, in the order a user takes it.
+    step(benchmark::RegisterBenchmark("Road/lines80/1_OpenPlain", BM_OpenPlain, &lines80()));
+    step(benchmark::RegisterBenchmark("Road/lines80/2_Encipher", BM_Encipher, &lines80()));
+    step(benchmark::RegisterBenchmark("Road/lines80/3_SaveCipher", BM_SaveCipher));
+    step(benchmark::RegisterBenchmark("Road/lines80/4_OpenCipher", BM_OpenCipher));
+    step(benchmark::RegisterBenchmark("Road/lines80/5_Decipher", BM_Decipher));
+    for (std::size_t i = 1; i < std::size(road->shapes); ++i) {
+        Shape *shape = &road->shapes[i];
+        step(benchmark::RegisterBenchmark(("Road/" + std::string(shape->name) + "/1_OpenPlain").c_str(),
+                                          BM_OpenPlain, shape));
+        step(benchmark::RegisterBenchmark(("Road/" + std::string(shape->name) + "/2_Encipher").c_str(),
+                                          BM_Encipher, shape));
+    }
+    const auto keystroke = [](const std::string &name, const QString *path, std::size_t size) {
+        benchmark::RegisterBenchmark(("Keystroke/" + name).c_str(), BM_Keystroke, path, size)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(1)
             ->Repetitions(5);
     };
-    // The bare costs first, while the areas are still empty.
-    add("Bare/Read", BM_Bare_Read);
-    add("Bare/Shift", BM_Bare_Shift);
-    add("Bare/ShiftIntoNew", BM_Bare_ShiftIntoNew);
-    add("Bare/Write", BM_Bare_Write);
-    add("Road/1_OpenPlain", BM_Road_1_OpenPlain);
-    add("Road/2_Encipher", BM_Road_2_Encipher);
-    add("Road/3_SaveCipher", BM_Road_3_SaveCipher);
-    add("Road/4_OpenCipher", BM_Road_4_OpenCipher);
-    add("Road/5_Decipher", BM_Road_5_Decipher);
-    const auto keystroke = [](const char *name, const QString *path, std::size_t size) {
-        benchmark::RegisterBenchmark(name, BM_Keystroke, path, size)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5);
-    };
-    keystroke("Keystroke/1KiB", &road->smallPath, kKiB);
-    keystroke("Keystroke/100MiB", &road->plainPath, kFileSize);
+    keystroke("1KiB", &road->smallPath, kKiB);
+    for (const Shape &shape : road->shapes)
+        keystroke(shape.name, &shape.path, shape.textSize);
     if (!road->bigPath.isEmpty()) {
         benchmark::RegisterBenchmark("Big/OpenPlain1GiB", BM_OpenBigPlain)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1)
             ->Repetitions(3);
-        keystroke("Keystroke/1GiB", &road->bigPath, kBigFileSize);
+        keystroke("1GiB", &road->bigPath, kBigFileSize);
     }
 }
 
@@ -433,25 +526,32 @@ std::size_t residentNow()
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-int measurePeakMemory()
+// Open and encipher the shape; for the 80-column file the rest of the road too.
+int measurePeakMemory(const Shape &shape)
 {
     const std::size_t base = residentNow();
-    press(control<PictureButton>("btnLoadFileD"));
+    openPlain(shape.path);
     press(control<PictureButton>("btnCriptografar"));
     const std::size_t enciphered = residentNow();
-    press(control<PictureButton>("btnSalvarArquivoC"));
-    clear(control<TextArea>("MemCriptografar"));
-    press(control<PictureButton>("btnAbrirArquivoC"));
-    clear(control<TextArea>("MemDescriptografar"));
-    press(control<PictureButton>("btnDescriptografar"));
+    bool complete = road->failure.empty() && plainArea()->size() == TextArea::Pos(shape.textSize)
+        && cipherArea()->size() == TextArea::Pos(shape.textSize);
+    const bool wholeRoad = &shape == &lines80();
+    if (wholeRoad) {
+        press(control<PictureButton>("btnSalvarArquivoC"));
+        clear(cipherArea());
+        press(control<PictureButton>("btnAbrirArquivoC"));
+        clear(plainArea());
+        press(control<PictureButton>("btnDescriptografar"));
+        complete = complete && road->failure.empty() && plainArea()->text().size() == kFileSize
+            && cipherArea()->size() == TextArea::Pos(kFileSize);
+    }
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const std::size_t peak = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-    const bool complete = road->failure.empty()
-        && control<TextArea>("MemDescriptografar")->text().size() == kFileSize
-        && control<TextArea>("MemCriptografar")->size() == TextArea::Pos(kFileSize);
-    std::printf("{\"file\": %zu, \"peak\": %zu, \"base\": %zu, \"enciphered\": %zu, \"complete\": %s}\n",
-                kFileSize, peak, base, enciphered, complete ? "true" : "false");
+    std::printf("{\"shape\": \"%s\", \"file\": %zu, \"text\": %zu, \"peak\": %zu, \"base\": %zu, "
+                "\"enciphered\": %zu, \"whole_road\": %s, \"complete\": %s}\n",
+                shape.name, shape.fileSize, shape.textSize, peak, base, enciphered,
+                wholeRoad ? "true" : "false", complete ? "true" : "false");
     return complete ? 0 : 1;
 }
 
@@ -462,13 +562,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bool peakOnly = false;
-    for (int i = 1; i < argc; ++i)
-        peakOnly = peakOnly || std::strcmp(argv[i], "--peak-memory") == 0;
-    setUpRoad(!peakOnly && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
+    const char *peakShape = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak-memory") == 0)
+            peakShape = argv[i + 1];
+    }
+    setUpRoad(peakShape, !peakShape && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
     int result = 0;
-    if (peakOnly) {
-        result = measurePeakMemory();
+    if (peakShape) {
+        result = 1;
+        for (const Shape &shape : road->shapes) {
+            if (std::strcmp(shape.name, peakShape) == 0)
+                result = measurePeakMemory(shape);
+        }
     } else {
         registerAll();
         benchmark::Initialize(&argc, argv);

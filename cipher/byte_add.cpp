@@ -85,9 +85,11 @@ void addSse2(const Byte *from, Byte *to, std::size_t count, Byte amount, bool st
 
 } // namespace
 
+// The add has no loop wider than AVX2: at 64 bytes a step it already runs at the speed of memory.
 const std::vector<ByteAddLoop> &AvailableByteAddLoops()
 {
-    return AvailableVectorLoops();
+    static const std::vector<ByteAddLoop> loops = AvailableVectorLoopsUpTo(ByteAddLoop::Avx2);
+    return loops;
 }
 
 void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::size_t count,
@@ -98,6 +100,7 @@ void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::siz
 #ifdef VELUMO_X86_VECTORS
     const bool stream = from != to && count >= kByteAddStreamingFrom;
     switch (loop) {
+    case ByteAddLoop::Avx512:
     case ByteAddLoop::Avx2:
         addAvx2(from, to, count, amount, stream);
         return;
@@ -113,6 +116,6 @@ void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::siz
 
 void AddToEveryByte(const char *source, char *target, std::size_t count, unsigned char amount)
 {
-    static const ByteAddLoop widest = WidestVectorLoop();
+    static const ByteAddLoop widest = AvailableByteAddLoops().back();
     AddToEveryByte(widest, source, target, count, amount);
 }

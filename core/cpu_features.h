@@ -11,9 +11,14 @@
 #endif
 
 // One loop per instruction set, narrowest first. Bytewise runs everywhere; Sse2 on every x86-64
-// processor; Avx2 where the processor reports it.
-enum class VectorLoop { Bytewise, Sse2, Avx2 };
+// processor; Avx2 and Avx512 (its byte and word instructions, AVX-512BW) where the processor
+// reports them.
+enum class VectorLoop { Bytewise, Sse2, Avx2, Avx512 };
 
 // The loops this processor can run, narrowest first: the last is the widest.
 const std::vector<VectorLoop> &AvailableVectorLoops();
 VectorLoop WidestVectorLoop();
+
+// The same for a user that has loops only up to `widest`: those of them this processor runs.
+std::vector<VectorLoop> AvailableVectorLoopsUpTo(VectorLoop widest);
+VectorLoop WidestVectorLoopUpTo(VectorLoop widest);

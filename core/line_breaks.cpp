@@ -78,6 +78,7 @@ FindLineBreakLoop findLineBreakLoop(VectorLoop loop)
 {
 #ifdef VELUMO_X86_VECTORS
     switch (loop) {
+    case VectorLoop::Avx512: // two AVX2 vectors a step already keep up with memory
     case VectorLoop::Avx2:
         return findLineBreakAvx2;
     case VectorLoop::Sse2:
@@ -116,9 +117,13 @@ void normalise(std::string_view text, Put &&put)
         p = brk;
         if (p == limit)
             continue;
-        // A CR takes the LF after it along; either way one CR LF pair comes out.
-        put("\r\n", 2);
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        // A CR takes the LF after it along; either way one CR LF pair comes out. Breaks that
+        // follow one another are taken here a byte at a time: a scan for each would cost more than
+        // it finds (a file of lone CR bytes is nothing else).
+        do {
+            put("\r\n", 2);
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        } while (p < end && (*p == '\r' || *p == '\n'));
     }
 }
 

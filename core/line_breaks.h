@@ -20,5 +20,6 @@ void NormalizeLineBreaksInto(std::string_view text, char *out);
 bool HasOnlyCrLfBreaks(std::string_view text);
 
 // The first CR or LF in [p, end), or end, found by the given loop, which this processor must be
-// able to run (one of AvailableVectorLoops()). The functions above use the widest.
+// able to run (one of AvailableVectorLoops(); Avx512 runs the Avx2 loop). The functions above use
+// the widest.
 const char *FindLineBreak(VectorLoop loop, const char *p, const char *end);

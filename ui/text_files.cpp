@@ -74,17 +74,22 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 void LoadTextFile(TextArea &area, const QByteArray &nativePath, LineBreaks lineBreaks)
 {
     const QString path = QFile::decodeName(nativePath);
-    TextStorage bytes = withUserMessages(path, [&] { return ReadWholeFile(nativeName(nativePath)); });
-    // Most text files already break their lines with CR LF: then the bytes read are the text.
-    if (lineBreaks == LineBreaks::Keep || HasOnlyCrLfBreaks(bytes.view())) {
-        area.takeText(std::move(bytes));
+    // One pass indexes the lines and counts the lone CR and LF bytes. Most text files already
+    // break their lines with CR LF only: then the bytes read, and their index, are the text.
+    LineIndex::Builder lines;
+    TextStorage bytes = withUserMessages(
+        path, [&] { return ReadWholeFile(nativeName(nativePath), kMaxTextBufferLength, &lines); });
+    IndexedText read(std::move(bytes), std::move(lines));
+    if (lineBreaks == LineBreaks::Keep || read.loneBreaks() == 0) {
+        area.takeText(std::move(read));
         return;
     }
-    const std::size_t length = NormalizedLength(bytes.view());
+    // Every lone CR and lone LF gains its partner.
+    const std::size_t length = static_cast<std::size_t>(read.size()) + read.loneBreaks();
     area.checkFits(static_cast<TextArea::Pos>(length));
     TextStorage text(static_cast<TextStorage::Pos>(length));
-    NormalizeLineBreaksInto(bytes.view(), text.data());
-    bytes = TextStorage(); // the file's bytes are no longer needed while the area takes the text
+    NormalizeLineBreaksInto(read.view(), text.data());
+    read = IndexedText(); // the file's bytes are no longer needed while the area takes the text
     area.takeText(std::move(text));
 }
 

@@ -32,7 +32,7 @@ std::size_t readSome(int fd, char *into, std::size_t room, const std::string &pa
 
 } // namespace
 
-TextStorage ReadWholeFile(const std::string &path, std::size_t limit)
+TextStorage ReadWholeFile(const std::string &path, std::size_t limit, LineIndex::Builder *lines)
 {
     // Looked at before it is opened, so that a pipe or a device is never opened at all.
     struct stat info
@@ -56,14 +56,21 @@ TextStorage ReadWholeFile(const std::string &path, std::size_t limit)
     // more than it reported (or reported 0, as /proc files do) grows the storage, doubling, up to
     // the limit.
     constexpr std::size_t kStep = 64 * 1024;
+    // Read in parts that the second-level cache holds when the bytes are indexed as they come.
+    const std::size_t part = lines ? std::size_t(256) * 1024 : SIZE_MAX;
     TextStorage bytes(static_cast<TextStorage::Pos>(reported > 0 ? reported : std::min(kStep, limit)));
+    if (lines)
+        lines->expect(bytes.size());
     std::size_t done = 0;
     for (;;) {
         const auto room = static_cast<std::size_t>(bytes.size());
         if (done < room) {
-            const std::size_t got = readSome(file.get(), bytes.data() + done, room - done, path);
+            const std::size_t got =
+                readSome(file.get(), bytes.data() + done, std::min(room - done, part), path);
             if (got == 0)
                 break;
+            if (lines)
+                lines->add({bytes.data() + done, got});
             done += got;
             continue;
         }
@@ -75,6 +82,8 @@ TextStorage ReadWholeFile(const std::string &path, std::size_t limit)
             failOpen(path, EFBIG);
         bytes.resize(static_cast<TextStorage::Pos>(std::min(limit, std::max({done + got, 2 * done, kStep}))));
         std::memcpy(bytes.data() + done, probe, got);
+        if (lines)
+            lines->add({probe, got});
         done += got;
     }
     bytes.resize(static_cast<TextStorage::Pos>(done));

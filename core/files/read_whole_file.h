@@ -13,4 +13,7 @@
 // Throws FileError (Step::Open): with the system's error number, with EISDIR for a folder, with
 // EFBIG once the file holds more than `limit` bytes (a test gives a smaller limit than a text
 // buffer's), or as notRegularFile.
-TextStorage ReadWholeFile(const std::string &path, std::size_t limit = kMaxTextBufferLength);
+// With `lines`, each part read is handed to it while it is still in the processor's cache, so that
+// the text is indexed without being read from memory a second time.
+TextStorage ReadWholeFile(const std::string &path, std::size_t limit = kMaxTextBufferLength,
+                          LineIndex::Builder *lines = nullptr);

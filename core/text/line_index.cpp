@@ -1,24 +1,176 @@
 #include "core/text/line_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
 
+// Off x86 the bit instructions have no target of their own: both windows are the portable one.
+#ifdef VELUMO_X86_VECTORS
+constexpr bool kBitInstructionsTarget = true;
+#else
+constexpr bool kBitInstructionsTarget = false;
+#endif
+
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
+line_scan::MaskLoop widestLoop()
+{
+    static const line_scan::MaskLoop loop = line_scan::maskLoop(WidestVectorLoop());
+    return loop;
+}
+
 } // namespace
 
-std::size_t LineIndex::lineOf(Pos pos) const
+LineIndex::LineIndex(Spacing spacing)
+    : m_spacing(spacing)
 {
-    // The last line whose start is <= pos.
+    // Room for the largest block an edit leaves, so that a walk over the lines never allocates.
+    m_kept.resize(2 * std::size_t(spacing.lines) + line_scan::kChunk);
+}
+
+// ---- building ----
+
+LineIndex::Builder::Builder(Spacing spacing, VectorLoop loop)
+    : m_spacing(spacing)
+    , m_loop(line_scan::maskLoop(loop))
+    // Every processor with AVX2 also counts and finds bits in one instruction each.
+    , m_window(loop >= VectorLoop::Avx2 ? &Builder::windowWithBitInstructions : &Builder::windowPortable)
+    , m_marks {Entry {0, 0}}
+{}
+
+LineIndex::Builder::Builder(Spacing spacing, Pos at, std::size_t line, bool crBefore)
+    : Builder(spacing)
+{
+    m_at = m_lastPos = at;
+    m_lines = m_lastLine = line;
+    m_carry.crBefore = crBefore ? 1 : 0;
+    m_marks.front() = Entry {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(line)};
+}
+
+void LineIndex::Builder::expect(Pos size)
+{
+    // A line takes two bytes at least: its CR LF.
+    const auto most =
+        static_cast<std::size_t>(size / (2 * Pos(m_spacing.lines)) + size / Pos(m_spacing.bytes) + 2);
+    m_marks.reserve(most);
+}
+
+void LineIndex::Builder::add(std::string_view bytes)
+{
+    line_scan::scan(m_loop, bytes, m_at, m_carry,
+                    [this](Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t size) {
+                        (this->*m_window)(at, pairs, chunks, size);
+                    });
+    m_at += static_cast<Pos>(bytes.size());
+}
+
+// Inlined into both callers below: built a second time with the bit instructions, the count and
+// the searches for the first and last bit become one instruction each.
+template<bool kBitInstructions>
+__attribute__((always_inline)) inline void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs,
+                                                                      std::size_t chunks, std::size_t bytes)
+{
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const Pos chunkAt = at + static_cast<Pos>(k * line_scan::kChunk);
+        const std::size_t size = std::min(line_scan::kChunk, bytes - k * line_scan::kChunk);
+        unsigned found = 0;
+        if (pairs[k] != 0) {
+            found = kBitInstructions ? static_cast<unsigned>(__builtin_popcountll(pairs[k]))
+                                     : line_scan::popcount(pairs[k]);
+            m_longestRun = std::max(m_longestRun, m_run);
+            m_run = 0;
+        } else {
+            ++m_run;
+        }
+        // Most chunks set no mark: their lines are only counted.
+        if (m_lines + found - m_lastLine < m_spacing.lines
+            && chunkAt + static_cast<Pos>(size) - m_lastPos <= static_cast<Pos>(m_spacing.bytes)) {
+            m_lines += found;
+            continue;
+        }
+        chunkWithMarks(chunkAt, pairs[k], size);
+    }
+}
+
+void LineIndex::Builder::windowPortable(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                        std::size_t bytes)
+{
+    window<false>(at, pairs, chunks, bytes);
+}
+
+#ifdef VELUMO_X86_VECTORS
+__attribute__((target("popcnt,lzcnt,bmi")))
+#endif
+void LineIndex::Builder::windowWithBitInstructions(Pos at, const std::uint64_t *pairs, std::size_t chunks,
+                                                   std::size_t bytes)
+{
+    window<kBitInstructionsTarget>(at, pairs, chunks, bytes);
+}
+
+void LineIndex::Builder::chunkWithMarks(Pos at, std::uint64_t pairs, std::size_t bytes)
+{
+    // The chunk's events in the order of their positions: line starts, each counted and marked
+    // when it completes a block's lines, and the byte where a block's bytes are complete.
+    for (;;) {
+        const Pos next = pairs != 0 ? at + __builtin_ctzll(pairs) + 1 : 0;
+        const Pos full = m_lastPos + static_cast<Pos>(m_spacing.bytes);
+        if (full < at + static_cast<Pos>(bytes) && (pairs == 0 || full < next)) {
+            mark(full);
+            continue;
+        }
+        if (pairs == 0)
+            return;
+        pairs &= pairs - 1;
+        ++m_lines;
+        if (m_lines - m_lastLine >= m_spacing.lines)
+            mark(next);
+    }
+}
+
+void LineIndex::Builder::mark(Pos at)
+{
+    m_marks.push_back(Entry {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(m_lines)});
+    m_lastPos = at;
+    m_lastLine = m_lines;
+}
+
+LineIndex LineIndex::Builder::finish()
+{
+    LineIndex index(m_spacing);
+    // Room reserved and not used is left untouched, and costs no memory.
+    index.m_entries = std::move(m_marks);
+    index.m_count = static_cast<std::size_t>(m_lines) + 1;
+    // A line reaches from a chunk with a break, over chunks without one, into the next chunk with
+    // a break: at most the longest run of chunks without one and the two chunks at its ends.
+    const Pos chunks = static_cast<Pos>(std::max(m_longestRun, m_run)) + 2;
+    index.m_longest = std::min(chunks * Pos(line_scan::kChunk), m_at - index.m_entries.front().pos);
+    m_marks.assign(1, Entry {0, 0});
+    return index;
+}
+
+std::size_t LineIndex::rebuild(const GapBuffer &buffer, VectorLoop loop)
+{
+    Builder builder(m_spacing, loop);
+    builder.expect(buffer.size());
+    const auto [first, second] = buffer.pieces(0, buffer.size());
+    builder.add(first);
+    builder.add(second);
+    const std::size_t lone = builder.loneBreaks();
+    *this = builder.finish();
+    return lone;
+}
+
+// ---- finding ----
+
+std::size_t LineIndex::lastAtOrBefore(Pos pos) const
+{
     std::size_t low = 0;
-    std::size_t high = m_starts.size();
+    std::size_t high = m_entries.size();
     while (high - low > 1) {
         const std::size_t mid = low + (high - low) / 2;
-        if (start(mid) <= pos)
+        if (static_cast<Pos>(entry(mid).pos) <= pos)
             low = mid;
         else
             high = mid;
@@ -26,105 +178,198 @@ std::size_t LineIndex::lineOf(Pos pos) const
     return low;
 }
 
-void LineIndex::rebuild(const GapBuffer &buffer)
+std::size_t LineIndex::lastBeforeLine(std::size_t line) const
 {
-    // Two passes over the text: the first counts the line breaks, so that the index is allocated
-    // once at its size, with no growth copies and no room unused.
-    // Not a structured binding: clang before 16 cannot capture one in a lambda.
-    const std::pair<std::string_view, std::string_view> pieces = buffer.pieces(0, buffer.size());
-    auto eachStart = [&](auto &&found) {
-        Pos base = 0;
-        char previous = 0;
-        for (std::string_view piece : {pieces.first, pieces.second}) {
-            const char *p = piece.data();
-            const char *end = p + piece.size();
-            if (previous == kCr && p != end && *p == kLf)
-                found(base + 1);
-            while (p != end) {
-                p = static_cast<const char *>(std::memchr(p, kCr, static_cast<std::size_t>(end - p)));
-                if (!p)
-                    break;
-                if (p + 1 != end && p[1] == kLf)
-                    found(base + (p - piece.data()) + 2);
-                ++p;
-            }
-            if (!piece.empty())
-                previous = piece.back();
-            base += static_cast<Pos>(piece.size());
-        }
-    };
-    std::size_t breaks = 0;
-    eachStart([&](Pos) { ++breaks; });
-    std::vector<Entry> starts;
-    starts.reserve(breaks + 1);
-    starts.push_back(0);
-    eachStart([&](Pos start) { starts.push_back(static_cast<Entry>(start)); });
-    m_starts = std::move(starts);
-    m_step = 0;
-    m_delta = 0;
+    std::size_t low = 0;
+    std::size_t high = m_entries.size();
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (entry(mid).line < line)
+            low = mid;
+        else
+            high = mid;
+    }
+    return low;
 }
 
-void LineIndex::moveStep(std::size_t line) noexcept
+const std::uint32_t *LineIndex::blockStarts(const GapBuffer &buffer, std::size_t i, std::size_t &n) const
 {
-    if (m_delta == 0) {
-        m_step = line;
+    if (i != m_keptBlock) {
+        const Pos from = entry(i).pos;
+        const Pos to = i + 1 < m_entries.size() ? Pos(entry(i + 1).pos) : buffer.size();
+        // From the byte before the mark, so that a pair whose LF stands at the mark is found.
+        const Pos scanFrom = from > 0 ? from - 1 : 0;
+        const auto [first, second] = buffer.pieces(scanFrom, to);
+        m_keptBlock = SIZE_MAX;
+        m_keptCount = 0;
+        line_scan::Carry carry;
+        auto collect = [&](Pos at, const std::uint64_t *pairs, std::size_t chunks, std::size_t) {
+            for (std::size_t k = 0; k < chunks; ++k) {
+                for (std::uint64_t bits = pairs[k]; bits != 0; bits &= bits - 1) {
+                    if (m_keptCount == m_kept.size())
+                        m_kept.resize(2 * m_kept.size());
+                    const Pos start =
+                        at + static_cast<Pos>(k * line_scan::kChunk) + __builtin_ctzll(bits) + 1;
+                    m_kept[m_keptCount++] = static_cast<std::uint32_t>(start);
+                }
+            }
+        };
+        line_scan::scan(widestLoop(), first, scanFrom, carry, collect);
+        line_scan::scan(widestLoop(), second, scanFrom + static_cast<Pos>(first.size()), carry, collect);
+        m_keptBlock = i;
+        m_keptLine = entry(i).line;
+        m_keptFrom = from;
+        m_keptTo = to;
+    }
+    n = m_keptCount;
+    return m_kept.data();
+}
+
+LineIndex::Pos LineIndex::scannedStart(const GapBuffer &buffer, std::size_t line) const
+{
+    if (line == 0)
+        return 0;
+    line = std::min(line, m_count - 1);
+    const std::size_t i = lastBeforeLine(line);
+    std::size_t n = 0;
+    const std::uint32_t *starts = blockStarts(buffer, i, n);
+    return starts[line - entry(i).line - 1];
+}
+
+std::size_t LineIndex::lineOf(const GapBuffer &buffer, Pos pos) const
+{
+    const std::size_t i =
+        m_keptBlock != SIZE_MAX && pos >= m_keptFrom && pos < m_keptTo ? m_keptBlock : lastAtOrBefore(pos);
+    std::size_t n = 0;
+    const std::uint32_t *starts = blockStarts(buffer, i, n);
+    const auto after = std::upper_bound(
+        starts, starts + n, pos, [](Pos p, std::uint32_t start) { return p < static_cast<Pos>(start); });
+    return entry(i).line + static_cast<std::size_t>(after - starts);
+}
+
+LineIndex::Pos LineIndex::longestLineBound(const GapBuffer &buffer) const
+{
+    if (m_longest >= 0)
+        return m_longest;
+    Pos longest = 0;
+    for (std::size_t line = 0; line + 1 < m_count; ++line)
+        longest = std::max(longest, start(buffer, line + 1) - start(buffer, line));
+    return std::max(longest, buffer.size() - start(buffer, m_count - 1));
+}
+
+// ---- editing ----
+
+void LineIndex::moveStep(std::size_t i) noexcept
+{
+    if (m_delta.pos == 0 && m_delta.line == 0) {
+        m_step = i;
         return;
     }
-    const auto delta = static_cast<Entry>(m_delta);
-    if (line < m_step) {
-        for (std::size_t i = line + 1; i <= m_step && i < m_starts.size(); ++i)
-            m_starts[i] -= delta;
+    if (i < m_step) {
+        for (std::size_t k = i + 1; k <= m_step && k < m_entries.size(); ++k) {
+            m_entries[k].pos -= m_delta.pos;
+            m_entries[k].line -= m_delta.line;
+        }
     } else {
-        for (std::size_t i = m_step + 1; i <= line && i < m_starts.size(); ++i)
-            m_starts[i] += delta;
+        for (std::size_t k = m_step + 1; k <= i && k < m_entries.size(); ++k) {
+            m_entries[k].pos += m_delta.pos;
+            m_entries[k].line += m_delta.line;
+        }
     }
-    m_step = line;
+    m_step = i;
 }
 
 LineIndex::Edit LineIndex::prepare(const GapBuffer &buffer, Pos from, Pos removed, std::string_view inserted)
 {
     Edit edit;
-    edit.line = lineOf(from);
-    edit.delta = static_cast<Pos>(inserted.size()) - removed;
-    // Old starts whose CR or LF lies in the changed range, or which straddle its edges, go.
-    edit.firstGone = edit.line + 1;
-    edit.lastGone = edit.firstGone;
-    while (edit.lastGone < m_starts.size() && start(edit.lastGone) <= from + removed + 1)
-        ++edit.lastGone;
-    // New pairs are those whose CR stands at from - 1 up to the last inserted byte.
+    const Pos to = from + removed;
     const auto n = static_cast<Pos>(inserted.size());
+    const Pos oldSize = buffer.size();
+    // Marks in (from, to + 1] go: their bytes change, or the pair whose LF stands before them.
+    const Pos lastTouched = std::min(to + 1, oldSize);
+    const std::size_t before = lastAtOrBefore(from);
+    edit.firstGone = before + 1;
+    edit.lastGone = lastAtOrBefore(lastTouched) + 1;
+    // Lines whose starts lie in (from, to + 1] go; new ones start after pairs whose CR stands at
+    // from - 1 up to the last inserted byte.
+    const std::size_t gone = lineOf(buffer, lastTouched) - lineOf(buffer, from);
     auto newByte = [&](Pos i) -> char {
         if (i < from)
             return buffer.at(i);
         if (i < from + n)
             return inserted[static_cast<std::size_t>(i - from)];
         const Pos old = i - n + removed;
-        return old < buffer.size() ? buffer.at(old) : '\0';
+        return old < oldSize ? buffer.at(old) : '\0';
     };
-    for (Pos c = std::max<Pos>(from - 1, 0); c <= from + n - 1; ++c) {
-        if (newByte(c) == kCr && newByte(c + 1) == kLf)
-            edit.added.push_back(c + 2);
+    std::size_t added = 0;
+    if (from >= 1 && newByte(from - 1) == kCr && newByte(from) == kLf)
+        ++added;
+    if (n >= 2) {
+        line_scan::Carry carry;
+        line_scan::scan(widestLoop(), inserted, 0, carry,
+                        [&](Pos, const std::uint64_t *pairs, std::size_t chunks, std::size_t) {
+                            for (std::size_t k = 0; k < chunks; ++k)
+                                added += line_scan::popcount(pairs[k]);
+                        });
+    }
+    if (n >= 1 && inserted.back() == kCr && newByte(from + n) == kLf)
+        ++added;
+    edit.delta = n - removed;
+    edit.lineDelta = static_cast<std::int64_t>(added) - static_cast<std::int64_t>(gone);
+
+    // The block that now runs from the mark before the edit to the first mark kept after it is
+    // made again when it has grown past twice its spacing.
+    const Entry first = entry(before);
+    Pos endOld = oldSize;
+    Pos endNew = oldSize + edit.delta;
+    auto endLine = static_cast<std::int64_t>(m_count - 1) + edit.lineDelta;
+    if (edit.lastGone < m_entries.size()) {
+        const Entry next = entry(edit.lastGone);
+        endOld = next.pos;
+        endNew = next.pos + edit.delta;
+        endLine = next.line + edit.lineDelta;
+    }
+    if (endNew - first.pos > 2 * Pos(m_spacing.bytes)
+        || endLine - std::int64_t(first.line) > 2 * std::int64_t(m_spacing.lines)) {
+        Builder builder(m_spacing, first.pos, first.line, first.pos > 0 && buffer.at(first.pos - 1) == kCr);
+        const auto [head, headRest] = buffer.pieces(first.pos, from);
+        builder.add(head);
+        builder.add(headRest);
+        builder.add(inserted);
+        const auto [tail, tailRest] = buffer.pieces(to, endOld);
+        builder.add(tail);
+        builder.add(tailRest);
+        // The first mark is the one the block starts at, which stays.
+        for (auto mark = builder.m_marks.begin() + 1; mark != builder.m_marks.end(); ++mark) {
+            if (static_cast<Pos>(mark->pos) < endNew)
+                edit.added.push_back(*mark);
+        }
     }
     const std::size_t growth =
         edit.added.size() - std::min(edit.added.size(), edit.lastGone - edit.firstGone);
-    // Grown by an eighth at a time, so that new lines typed one by one do not each copy the index.
-    if (m_starts.size() + growth > m_starts.capacity())
-        m_starts.reserve(m_starts.size() + std::max(growth, m_starts.size() / 8 + 16));
+    // Grown by an eighth at a time, so that marks made one by one do not each copy the index.
+    if (m_entries.size() + growth > m_entries.capacity())
+        m_entries.reserve(m_entries.size() + std::max(growth, m_entries.size() / 8 + 16));
     return edit;
 }
 
 void LineIndex::apply(Edit &edit) noexcept
 {
-    moveStep(edit.line);
-    // Entries after m_step are now stored without m_delta: erase and insert in those terms.
-    const auto first = m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone);
-    m_starts.erase(first, m_starts.begin() + static_cast<std::ptrdiff_t>(edit.lastGone));
-    m_delta += edit.delta;
+    moveStep(edit.firstGone - 1);
+    // Marks after m_step are now stored without m_delta: erase and insert in those terms.
+    const auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(edit.firstGone);
+    m_entries.erase(first, m_entries.begin() + static_cast<std::ptrdiff_t>(edit.lastGone));
+    m_delta.pos += static_cast<std::uint32_t>(edit.delta);
+    m_delta.line += static_cast<std::uint32_t>(edit.lineDelta);
     // Capacity was reserved by prepare, so this insert does not allocate.
-    auto at = m_starts.insert(m_starts.begin() + static_cast<std::ptrdiff_t>(edit.firstGone),
-                              edit.added.size(), Entry(0));
-    for (Pos s : edit.added)
-        *at++ = static_cast<Entry>(s - m_delta);
-    if (m_step >= m_starts.size())
-        m_step = m_starts.size() - 1;
+    auto at = m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(edit.firstGone),
+                               edit.added.size(), Entry {0, 0});
+    for (const Entry &mark : edit.added)
+        *at++ = Entry {mark.pos - m_delta.pos, mark.line - m_delta.line};
+    m_count = static_cast<std::size_t>(static_cast<std::int64_t>(m_count) + edit.lineDelta);
+    if (m_step >= m_entries.size())
+        m_step = m_entries.size() - 1;
+    m_keptBlock = SIZE_MAX;
+    m_keptCount = 0;
+    m_longest = -1;
 }

@@ -179,7 +179,8 @@ bool TextModel::setText(std::string_view bytes)
     TextStorage storage(static_cast<Pos>(bytes.size()));
     if (!bytes.empty())
         std::memcpy(storage.data(), bytes.data(), bytes.size());
-    replaceWith(std::move(storage));
+    IndexedText text(std::move(storage), m_lines.spacing());
+    replaceWith(std::move(text));
     return true;
 }
 
@@ -188,15 +189,28 @@ void TextModel::checkFits(Pos size) const
     checkCapacity(size, m_capacity);
 }
 
-TextStorage TextModel::transformed(const ByteTransform &transform) const
+IndexedText TextModel::transformed(const ByteTransform &transform) const
 {
     TextStorage made(size());
+    LineIndex::Builder lines(m_lines.spacing());
+    lines.expect(size());
+    // A window at a time, indexed while it is still in the cache; windows are long enough that
+    // the transform keeps its own speed.
+    constexpr Pos kWindow = Pos(256) << 10;
     const auto [first, second] = m_buffer.pieces(0, size());
-    if (!first.empty())
-        transform(first.data(), made.data(), first.size());
-    if (!second.empty())
-        transform(second.data(), made.data() + first.size(), second.size());
-    return made;
+    char *to = made.data();
+    for (std::string_view piece : {first, second}) {
+        for (Pos done = 0; done < static_cast<Pos>(piece.size());) {
+            const auto step =
+                static_cast<std::size_t>(std::min(kWindow, static_cast<Pos>(piece.size()) - done));
+            transform(piece.data() + done, to, step);
+            lines.add({to, step});
+            to += step;
+            done += static_cast<Pos>(step);
+        }
+    }
+    const std::size_t lone = lines.loneBreaks();
+    return IndexedText(std::move(made), lines.finish(), lone);
 }
 
 bool TextModel::writeTo(const ByteSink &sink) const
@@ -214,19 +228,25 @@ bool TextModel::takeText(TextStorage &&storage)
     if (equals(storage.view()))
         return false;
     checkCapacity(storage.size(), m_capacity);
-    replaceWith(std::move(storage));
+    IndexedText text(std::move(storage), m_lines.spacing());
+    replaceWith(std::move(text));
     return true;
 }
 
-void TextModel::replaceWith(TextStorage &&storage)
+bool TextModel::takeText(IndexedText &&text)
 {
-    // Build beside the content so that std::bad_alloc leaves everything as it was.
-    GapBuffer buffer;
-    buffer.adopt(std::move(storage));
-    LineIndex lines;
-    lines.rebuild(buffer);
-    m_buffer = std::move(buffer);
-    m_lines = std::move(lines);
+    if (equals(text.view()))
+        return false;
+    checkCapacity(text.size(), m_capacity);
+    replaceWith(std::move(text));
+    return true;
+}
+
+void TextModel::replaceWith(IndexedText &&text) noexcept
+{
+    // Everything that can fail was done beside the content, in making the text and its index.
+    m_buffer.adopt(std::move(text.m_storage));
+    m_lines = std::move(text.m_lines);
     m_history.clear();
     m_caret = m_anchor = 0;
     ++m_revision;
@@ -234,6 +254,28 @@ void TextModel::replaceWith(TextStorage &&storage)
     m_lastChangeEnd = size();
     m_lastRemoved = {};
 }
+
+IndexedText::IndexedText(TextStorage &&storage, LineIndex::Spacing spacing)
+    : m_storage(std::move(storage))
+{
+    LineIndex::Builder lines(spacing);
+    lines.expect(m_storage.size());
+    lines.add(m_storage.view());
+    m_loneBreaks = lines.loneBreaks();
+    m_lines = lines.finish();
+}
+
+IndexedText::IndexedText(TextStorage &&storage, LineIndex::Builder &&lines)
+    : m_storage(std::move(storage))
+    , m_lines(lines.finish())
+    , m_loneBreaks(lines.loneBreaks())
+{}
+
+IndexedText::IndexedText(TextStorage &&storage, LineIndex &&lines, std::size_t loneBreaks)
+    : m_storage(std::move(storage))
+    , m_lines(std::move(lines))
+    , m_loneBreaks(loneBreaks)
+{}
 
 bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
 {

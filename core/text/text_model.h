@@ -26,6 +26,36 @@ using ByteSink = std::function<bool(std::string_view bytes)>;
 // Writes `size` bytes made from the bytes at `from` into `to`; the two ranges never overlap.
 using ByteTransform = std::function<void(const char *from, char *to, std::size_t size)>;
 
+// A text's storage with the line index of its bytes, both made in one pass (the scan that also
+// counts a loaded text's lone CR and LF bytes, the shift that makes a cipher text), for a model
+// to take without reading the bytes again.
+class IndexedText
+{
+public:
+    using Pos = TextStorage::Pos;
+
+    IndexedText() = default;
+    // Indexes the storage's bytes, which are not to change afterwards. Throws std::bad_alloc.
+    explicit IndexedText(TextStorage &&storage, LineIndex::Spacing spacing = {});
+    // The storage with the index of the bytes handed to `lines`, which must have been the
+    // storage's bytes, in order, and all of them (a read indexes each part as it arrives).
+    IndexedText(TextStorage &&storage, LineIndex::Builder &&lines);
+
+    Pos size() const { return m_storage.size(); }
+    std::string_view view() const { return m_storage.view(); }
+    // The CR and LF bytes that are not part of a CR LF pair: characters of their lines here, which
+    // the plain side's load turns into breaks of their own.
+    std::size_t loneBreaks() const { return m_loneBreaks; }
+
+private:
+    friend class TextModel;
+    IndexedText(TextStorage &&storage, LineIndex &&lines, std::size_t loneBreaks);
+
+    TextStorage m_storage;
+    LineIndex m_lines;
+    std::size_t m_loneBreaks = 0;
+};
+
 // Bytes, lines, caret and selection, edit operations and their undo history, with no view: the
 // widget draws it and turns keys into calls.
 class TextModel
@@ -36,8 +66,10 @@ public:
     using EditKind = ::EditKind;
 
     // capacity: the most bytes the content may hold (a text buffer's limit unless a test says less).
-    explicit TextModel(Pos capacity = kDefaultCapacity)
+    // spacing: how sparse the line index is (a test's small spacing reaches its blocks in short texts).
+    explicit TextModel(Pos capacity = kDefaultCapacity, LineIndex::Spacing spacing = {})
         : m_capacity(capacity)
+        , m_lines(spacing)
     {}
     static constexpr Pos kDefaultCapacity = static_cast<Pos>(kMaxTextBufferLength);
     Pos capacity() const { return m_capacity; }
@@ -58,9 +90,12 @@ public:
 
     // Lines: a line runs from lineStart to lineEnd, the position of its CR LF (or the end).
     std::size_t lineCount() const { return m_lines.count(); }
-    Pos lineStart(std::size_t line) const { return m_lines.start(line); }
+    Pos lineStart(std::size_t line) const { return m_lines.start(m_buffer, line); }
     Pos lineEnd(std::size_t line) const;
-    std::size_t lineOf(Pos pos) const { return m_lines.lineOf(pos); }
+    std::size_t lineOf(Pos pos) const { return m_lines.lineOf(m_buffer, pos); }
+    // No line is longer than this many bytes, its break included; known without a walk over the
+    // lines right after a whole replacement.
+    Pos longestLineBound() const { return m_lines.longestLineBound(m_buffer); }
 
     // Caret and selection: the selection runs between anchor and caret.
     Pos caret() const { return m_caret; }
@@ -91,10 +126,12 @@ public:
     // The same with content made in a TextStorage, which the model then keeps instead of a copy;
     // whatever the outcome, the storage is not to be used again.
     bool takeText(TextStorage &&storage);
+    // The same with the index made beside the storage; the text is not to be used again.
+    bool takeText(IndexedText &&text);
     // `transform` of the whole content (a cipher's shift) in a new storage for another model to
-    // take: the bytes go from where they lie straight into it, one pass, no copy on either side.
-    // Throws std::bad_alloc.
-    TextStorage transformed(const ByteTransform &transform) const;
+    // take, indexed as it is made: the bytes go from where they lie straight into it, no copy on
+    // either side. Throws std::bad_alloc.
+    IndexedText transformed(const ByteTransform &transform) const;
 
     // Hands the whole content to `sink` in at most two pieces, never joined in a copy first; false as
     // soon as the sink refuses one.
@@ -127,7 +164,7 @@ public:
 
 private:
     // The whole content becomes the storage's, known to differ and to fit; strong guarantee.
-    void replaceWith(TextStorage &&storage);
+    void replaceWith(IndexedText &&text) noexcept;
     // Replaces [from, to) with bytes and updates lines, revision and caret; strong guarantee.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);

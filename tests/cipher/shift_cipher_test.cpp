@@ -24,6 +24,9 @@ void PrintTo(ByteAddLoop loop, std::ostream *os)
     case ByteAddLoop::Avx2:
         *os << "Avx2";
         return;
+    case ByteAddLoop::Avx512:
+        *os << "Avx512";
+        return;
     }
 }
 

@@ -160,6 +160,8 @@ const char *nameOf(VectorLoop loop)
         return "Sse2";
     case VectorLoop::Avx2:
         return "Avx2";
+    case VectorLoop::Avx512:
+        return "Avx512";
     }
     return "Unknown";
 }
@@ -197,7 +199,8 @@ TEST_P(FindLineBreakLoops, FindTheFirstBreakOfTheRangeOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, FindLineBreakLoops, testing::ValuesIn(AvailableVectorLoops()),
+INSTANTIATE_TEST_SUITE_P(Loops, FindLineBreakLoops,
+                         testing::ValuesIn(AvailableVectorLoopsUpTo(VectorLoop::Avx2)),
                          [](const testing::TestParamInfo<VectorLoop> &info) { return nameOf(info.param); });
 
 } // namespace

@@ -42,6 +42,9 @@ void check(bool ok)
         std::abort();
 }
 
+// The index's answers against starts counted the plain way: the count, each line's start, the
+// line of every position. The starts are read last to first, and positions from the end, so that
+// the block the index keeps is not always the one asked about.
 void checkLines(const TextModel &model, const std::string &text)
 {
     std::vector<Pos> starts {0};
@@ -50,9 +53,13 @@ void checkLines(const TextModel &model, const std::string &text)
             starts.push_back(static_cast<Pos>(i + 2));
     }
     check(model.lineCount() == starts.size());
-    for (std::size_t line = 0; line < starts.size(); ++line) {
+    for (std::size_t line = starts.size(); line-- > 0;)
         check(model.lineStart(line) == starts[line]);
-        check(model.lineOf(starts[line]) == line);
+    std::size_t line = starts.size() - 1;
+    for (Pos pos = static_cast<Pos>(text.size()); pos >= 0; --pos) {
+        while (starts[line] > pos)
+            --line;
+        check(model.lineOf(pos) == line);
     }
 }
 
@@ -69,8 +76,9 @@ void checkCaret(const TextModel &model, const std::string &text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Script script(data, size);
-    // A small capacity so that the capacity failure is reached too.
-    TextModel model(64);
+    // A small capacity so that the capacity failure is reached too, and marks every two lines and
+    // every eight bytes so that short texts have blocks to find lines across and to make again.
+    TextModel model(64, LineSpacing {2, 8});
     std::string ref;
     std::string base; // the text undo goes back to: the last whole replacement
 

@@ -72,6 +72,13 @@ void TextArea::takeText(TextStorage &&storage)
         replaced(before);
 }
 
+void TextArea::takeText(IndexedText &&text)
+{
+    std::string before = accessibleTextBefore(text.view());
+    if (m_model.takeText(std::move(text)))
+        replaced(before);
+}
+
 void TextArea::takeTransformOf(const TextArea &source, const ByteTransform &transform)
 {
     takeText(source.m_model.transformed(transform));

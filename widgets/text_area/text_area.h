@@ -55,6 +55,8 @@ public:
     void setText(std::string_view bytes);
     // The same with content made in place: the area keeps the storage itself, no copy of it.
     void takeText(TextStorage &&storage);
+    // The same with the storage's line index already made (by the scan that checked its breaks).
+    void takeText(IndexedText &&text);
 
     bool isReadOnly() const override { return m_readOnly; }
     void setReadOnly(bool readOnly);

@@ -112,11 +112,9 @@ TextLayout::Pos TextLayout::positionInLine(std::size_t line, qreal x) const
 
 TextLayout::Pos TextLayout::longestLine() const
 {
-    Pos longest = 0;
-    const std::size_t lines = m_model.lineCount();
-    for (std::size_t line = 0; line + 1 < lines; ++line)
-        longest = std::max(longest, m_model.lineStart(line + 1) - m_model.lineStart(line));
-    return std::max(longest, m_model.size() - m_model.lineStart(lines - 1));
+    // A bound the line index keeps from its build: a walk over millions of lines here would cost
+    // more than the load.
+    return m_model.longestLineBound();
 }
 
 void TextLayout::measureAll()
