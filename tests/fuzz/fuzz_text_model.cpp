@@ -68,7 +68,7 @@ void checkCaret(const TextModel &model, const std::string &text)
     check(model.caret() <= model.size() && model.anchor() <= model.size());
     // The caret never stands between the CR and the LF of a line break.
     const Pos c = model.caret();
-    check(!(c > 0 && c < text.size() && text[c - 1] == '\r' && text[c] == '\n'));
+    check(!(c > 0 && c < static_cast<Pos>(text.size()) && text[c - 1] == '\r' && text[c] == '\n'));
 }
 
 } // namespace
@@ -120,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::string expected = ref;
                 if (selStart != selEnd)
                     expected.erase(selStart, selEnd - selStart);
-                else if (caret + 2 <= ref.size() && ref.compare(caret, 2, "\r\n") == 0)
+                else if (caret + 2 <= static_cast<Pos>(ref.size()) && ref.compare(caret, 2, "\r\n") == 0)
                     expected.erase(caret, 2);
-                else if (caret < ref.size())
+                else if (caret < static_cast<Pos>(ref.size()))
                     expected.erase(caret, 1);
                 model.deleteForward();
                 ref = expected;
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(e.message() == "Text exceeds memo capacity");
             ref = before;
         }
-        check(ref.size() <= model.capacity());
+        check(static_cast<Pos>(ref.size()) <= model.capacity());
         check(model.text() == ref);
         check(model.equals(ref));
         checkLines(model, ref);
