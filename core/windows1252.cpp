@@ -58,7 +58,7 @@ bool isPlainLower(unsigned char b)
 }
 
 constexpr std::array<char16_t, 256> kDecode = [] {
-    std::array<char16_t, 256> table{};
+    std::array<char16_t, 256> table {};
     for (unsigned b = 0; b < 256; ++b)
         table[b] = b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
     return table;
@@ -66,7 +66,7 @@ constexpr std::array<char16_t, 256> kDecode = [] {
 
 // The characters above 0xFF that have a byte, in the order of the character, for a binary search.
 constexpr auto kEncodeHigh = [] {
-    std::array<std::pair<char16_t, unsigned char>, 27> table{};
+    std::array<std::pair<char16_t, unsigned char>, 27> table {};
     std::size_t n = 0;
     for (unsigned i = 0; i < kHighControls.size(); ++i) {
         if (kHighControls[i] > 0xFF)
@@ -148,8 +148,8 @@ void decodeInto(std::string_view bytes, char16_t *out)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, topBits), highControls)));
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, topBits), highControls)));
         while (mask != 0) {
             const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(mask));
             out[j] = kDecode[in[j]];

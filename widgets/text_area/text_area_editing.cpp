@@ -47,7 +47,8 @@ bool TextArea::insertFromMime(const QMimeData *mime)
         if (mime->hasFormat(format)) {
             // The bytes go into the model as they are, no copy of them on the way.
             const QByteArray data = mime->data(format);
-            inserted = m_model.insert(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+            inserted =
+                m_model.insert(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
         } else {
             // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
             inserted = m_model.insert(NormalizeLineBreaks(FromQString(mime->text())));
@@ -109,14 +110,18 @@ void TextArea::commitInput(qint64 start, qint64 length, std::string_view bytes)
         afterEdit(true);
 }
 
+QMimeData *TextArea::selectionOffer() const
+{
+    return new TextAreaMime(this, m_model, selectionStart(), selectionEnd());
+}
+
 void TextArea::updatePrimarySelection() const
 {
     // Offered, not copied: a selection of any size costs what a caret move does, and its bytes are
     // read only when a program pastes them.
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard->supportsSelection() && m_model.hasSelection())
-        clipboard->setMimeData(new TextAreaMime(this, m_model, selectionStart(), selectionEnd()),
-                               QClipboard::Selection);
+        clipboard->setMimeData(selectionOffer(), QClipboard::Selection);
 }
 
 void TextArea::replaceSelection(std::string_view bytes)
