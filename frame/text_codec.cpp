@@ -1,6 +1,5 @@
 #include "frame/text_codec.h"
 
-#include "core/text/text_block.h"
 #include "core/windows1252.h"
 
 QChar ToQChar(unsigned char byte)
@@ -14,7 +13,6 @@ QString ToQString(std::string_view bytes, std::string_view more)
     // what keeps showing them cheap.
     QString out(static_cast<qsizetype>(bytes.size() + more.size()), Qt::Uninitialized);
     auto *p = reinterpret_cast<char16_t *>(out.data());
-    AdviseHugePages(p, static_cast<std::size_t>(out.size()) * sizeof(char16_t));
     cp1252::decodeInto(bytes, p);
     cp1252::decodeInto(more, p + bytes.size());
     return out;
@@ -22,12 +20,6 @@ QString ToQString(std::string_view bytes, std::string_view more)
 
 std::string FromQString(const QString &text)
 {
-    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
-                                    static_cast<std::size_t>(text.size()));
-    std::string out;
-    out.reserve(units.size());
-    AdviseHugePages(out.data(), units.size());
-    out.resize(units.size()); // after the advice: this is the first touch
-    out.resize(cp1252::encodeInto(units, out.data()));
-    return out;
+    return cp1252::encode(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                              static_cast<std::size_t>(text.size())));
 }

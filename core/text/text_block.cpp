@@ -42,17 +42,6 @@ TextBlock::TextBlock(std::size_t size)
     m_mapped = length;
 }
 
-void AdviseHugePages(void *data, std::size_t size) noexcept
-{
-    if (size < 2 * TextBlock::kHugeBlock)
-        return;
-    const auto address = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = roundUp(address, TextBlock::kHugeBlock);
-    const std::uintptr_t last = (address + size) / TextBlock::kHugeBlock * TextBlock::kHugeBlock;
-    if (last > first)
-        (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-}
-
 TextBlock::TextBlock(TextBlock &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
     , m_size(std::exchange(other.m_size, 0))

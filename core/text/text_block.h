@@ -29,8 +29,3 @@ private:
     std::size_t m_size = 0;
     std::size_t m_mapped = 0; // bytes mapped from the kernel, 0 for a heap block
 };
-
-// Marks the whole kHugeBlock ranges inside [data, data + size) for huge pages: for a large buffer
-// from elsewhere (a QString, a QByteArray) that is about to be filled for the first time. Only a
-// hint, and a small buffer is left alone.
-void AdviseHugePages(void *data, std::size_t size) noexcept;

@@ -2,7 +2,6 @@
 // the clipboard: a copy carries the exact bytes beside their text, a paste takes the bytes back
 // when they are there. Neither the selection nor a copy is turned into text until a program asks.
 #include "core/line_breaks.h"
-#include "core/text/text_block.h"
 #include "frame/text_codec.h"
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area.h"
@@ -31,7 +30,6 @@ QMimeData *TextArea::mimeForSelection() const
     // copy of them, no text made until a program asks for it.
     const auto [first, second] = m_model.pieces(selectionStart(), selectionEnd());
     QByteArray bytes(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
-    AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
     std::copy(first.begin(), first.end(), bytes.begin());
     std::copy(second.begin(), second.end(), bytes.begin() + static_cast<qsizetype>(first.size()));
     return new TextAreaMime(std::move(bytes));
