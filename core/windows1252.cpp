@@ -1,6 +1,14 @@
 #include "core/windows1252.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cp1252 {
 namespace {
@@ -49,6 +57,49 @@ bool isPlainLower(unsigned char b)
     return (b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7);
 }
 
+constexpr std::array<char16_t, 256> kDecode = [] {
+    std::array<char16_t, 256> table {};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
+    return table;
+}();
+
+// The characters above 0xFF that have a byte, in the order of the character, for a binary search.
+constexpr auto kEncodeHigh = [] {
+    std::array<std::pair<char16_t, unsigned char>, 27> table {};
+    std::size_t n = 0;
+    for (unsigned i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] > 0xFF)
+            table[n++] = {kHighControls[i], static_cast<unsigned char>(0x80 + i)};
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+}();
+
+// The byte of one character of at most 16 bits, or `replacement`.
+char byteOf(char16_t c, char replacement)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    if (c < 0xA0) // a C1 control: only the five the code page leaves undefined have a byte
+        return kHighControls[c - 0x80] == c ? static_cast<char>(c) : replacement;
+    const auto *it = std::lower_bound(kEncodeHigh.begin(), kEncodeHigh.end(), c,
+                                      [](const auto &entry, char16_t ch) { return entry.first < ch; });
+    return it != kEncodeHigh.end() && it->first == c ? static_cast<char>(it->second) : replacement;
+}
+
+// Encodes the character at in[i] into `byte`; the index of the next character.
+std::size_t encodeOne(const char16_t *in, std::size_t size, std::size_t i, char &byte, char replacement)
+{
+    const char16_t c = in[i];
+    if (isHighSurrogate(c) && i + 1 < size && isLowSurrogate(in[i + 1])) {
+        byte = replacement; // a character beyond the BMP: never in the code page
+        return i + 2;
+    }
+    byte = byteOf(c, replacement);
+    return i + 1;
+}
+
 } // namespace
 
 char16_t toUnicode(unsigned char byte)
@@ -72,26 +123,78 @@ std::optional<unsigned char> fromUnicode(char32_t ch)
 std::u16string decode(std::string_view bytes)
 {
     std::u16string out(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out[i] = toUnicode(static_cast<unsigned char>(bytes[i]));
+    decodeInto(bytes, out.data());
     return out;
 }
 
 std::string encode(std::u16string_view text, char replacement)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-            ++i; // a character beyond the BMP: never in the code page
-            out.push_back(replacement);
+    std::string out(text.size(), '\0');
+    out.resize(encodeInto(text, out.data(), replacement));
+    return out;
+}
+
+void decodeInto(std::string_view bytes, char16_t *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 16 bytes widened to 16 units at once; the few in 0x80-0x9F are then put right from the table.
+    const __m128i topBits = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i highControls = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, topBits), highControls)));
+        while (mask != 0) {
+            const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(mask));
+            out[j] = kDecode[in[j]];
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = kDecode[in[i]];
+}
+
+std::size_t encodeInto(std::u16string_view text, char *out, char replacement)
+{
+    const char16_t *in = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    std::size_t o = 0; // never ahead of i: a character gives at most one byte
+#if defined(__SSE2__)
+    // 16 units narrowed to 16 bytes at once when each is its own byte (0-0x7F, 0xA0-0xFF);
+    // a block with any other goes one character at a time.
+    const __m128i highByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    const __m128i topBits = _mm_set1_epi16(static_cast<short>(0xFFE0));
+    const __m128i highControls = _mm_set1_epi16(0x0080);
+    const __m128i zero = _mm_setzero_si128();
+    const auto plain = [&](__m128i v) {
+        return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(v, topBits), highControls),
+                                _mm_cmpeq_epi16(_mm_and_si128(v, highByte), zero));
+    };
+    while (i + 16 <= size) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+        if (_mm_movemask_epi8(_mm_packs_epi16(plain(a), plain(b))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + o), _mm_packus_epi16(a, b));
+            i += 16;
+            o += 16;
             continue;
         }
-        const auto byte = fromUnicode(c);
-        out.push_back(byte ? static_cast<char>(*byte) : replacement);
+        // A surrogate pair may cross the block's end: the loop then goes on one unit later.
+        for (const std::size_t end = i + 16; i < end;)
+            i = encodeOne(in, size, i, out[o++], replacement);
     }
-    return out;
+#endif
+    while (i < size)
+        i = encodeOne(in, size, i, out[o++], replacement);
+    return o;
 }
 
 bool isLetter(unsigned char b)

@@ -19,6 +19,13 @@ std::optional<unsigned char> fromUnicode(char32_t ch);
 std::u16string decode(std::string_view bytes);
 std::string encode(std::u16string_view text, char replacement = '?');
 
+// The same over buffers the caller provides, a block of characters at a time wherever the block
+// needs no table (no byte in 0x80-0x9F, no character above 0xFF): copy and paste move hundreds of
+// megabytes through these. decodeInto writes bytes.size() units to `out`; encodeInto writes at
+// most text.size() bytes to `out` and returns how many (a surrogate pair gives one).
+void decodeInto(std::string_view bytes, char16_t *out);
+std::size_t encodeInto(std::u16string_view text, char *out, char replacement = '?');
+
 // Character classes of the bytes. Letters are A-Z, a-z and the code page's own: the accented block
 // 0xC0-0xFF without the multiplication and division signs, and f with hook, S and Z caron, the OE
 // ligatures, Y diaeresis, the ordinal indicators and the micro sign among 0x80-0xBF.

@@ -12,11 +12,9 @@ QString ToQString(std::string_view bytes, std::string_view more)
     // Filled in place: texts reach hundreds of megabytes, and one pass without a second copy is
     // what keeps showing them cheap.
     QString out(static_cast<qsizetype>(bytes.size() + more.size()), Qt::Uninitialized);
-    QChar *p = out.data();
-    for (std::string_view piece : {bytes, more}) {
-        for (char c : piece)
-            *p++ = ToQChar(static_cast<unsigned char>(c));
-    }
+    auto *p = reinterpret_cast<char16_t *>(out.data());
+    cp1252::decodeInto(bytes, p);
+    cp1252::decodeInto(more, p + bytes.size());
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "core/windows1252.h"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -170,5 +171,117 @@ TEST_P(CasePairs, MapBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CasePairs, testing::ValuesIn(kCaseRows),
                          [](const testing::TestParamInfo<CaseRow> &info) { return info.param.name; });
+
+// ---- whole buffers ----
+// The bulk conversions work a block at a time and fall back to one character at a time in a block
+// that needs the table; each case puts the interesting character at every position of a text
+// longer than a few blocks, so that it lands at the start, the middle and the end of a block and
+// in the tail after the last whole block.
+
+std::u16string decodedOneByOne(std::string_view bytes)
+{
+    std::u16string out;
+    for (char b : bytes)
+        out.push_back(cp1252::toUnicode(static_cast<unsigned char>(b)));
+    return out;
+}
+
+TEST(Windows1252Bulk, DecodesEveryByteAtEveryPositionOfABlock)
+{
+    constexpr std::size_t kLength = 53; // three blocks of 16 and a tail
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at < kLength; ++at) {
+            std::string bytes(kLength, 'q');
+            bytes[at] = static_cast<char>(b);
+            bytes[kLength - 1 - at] = static_cast<char>(0x80 + b % 32); // a second one, from the table
+            ASSERT_EQ(cp1252::decode(bytes), decodedOneByOne(bytes)) << "byte " << b << " at " << at;
+        }
+    }
+}
+
+TEST(Windows1252Bulk, DecodesEveryLengthUpToSomeBlocks)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    for (std::size_t from = 0; from < 20; ++from) {
+        for (std::size_t length = 0; from + length <= 70; ++length) {
+            const std::string_view bytes = std::string_view(all).substr(0x70 + from, length);
+            std::u16string out(length + 1, u'#'); // the unit after the end must stay as it was
+            cp1252::decodeInto(bytes, out.data());
+            EXPECT_EQ(out.substr(0, length), decodedOneByOne(bytes)) << from << "+" << length;
+            EXPECT_EQ(out[length], u'#') << from << "+" << length;
+        }
+    }
+}
+
+// A character of each kind the encoder tells apart, with what it becomes.
+struct EncodeRow
+{
+    const char *name;
+    std::u16string text;
+    std::string bytes;
+};
+
+void PrintTo(const EncodeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const EncodeRow kEncodeRows[] = {
+    {"Ascii", u"z", "z"},
+    {"Latin1", u"\u00E7", "\xE7"},
+    {"NoBreakSpace", u"\u00A0", "\xA0"},
+    {"YDiaeresisAtFF", u"\u00FF", "\xFF"},
+    {"EuroFromTheTable", u"\u20AC", "\x80"},
+    {"TradeMarkFromTheTable", u"\u2122", "\x99"},
+    {"SCaronFromTheTable", u"\u0160", "\x8A"},
+    {"UndefinedByteKept", u"\u008D", "\x8D"},
+    {"OtherC1ControlReplaced", u"\u0085", "?"},
+    {"BeyondThePageReplaced", u"\u4E2D", "?"},
+    {"JustAboveFFReplaced", u"\u0100", "?"},
+    {"SurrogatePairIsOneCharacter", u"\U0001F600", "?"},
+    {"LoneHighSurrogate", std::u16string(1, char16_t(0xD83D)), "?"},
+    {"LoneLowSurrogate", std::u16string(1, char16_t(0xDE00)), "?"},
+    {"LowThenHighAreTwo", {char16_t(0xDE00), char16_t(0xD83D)}, "??"},
+};
+
+class Windows1252Encode : public testing::TestWithParam<EncodeRow>
+{
+};
+
+TEST_P(Windows1252Encode, GivesTheSameByteAtEveryPosition)
+{
+    const EncodeRow &row = GetParam();
+    constexpr std::size_t kLength = 53;
+    for (std::size_t at = 0; at + row.text.size() <= kLength; ++at) {
+        std::u16string text(kLength - row.text.size(), u'q');
+        text.insert(at, row.text);
+        std::string expected(kLength - row.text.size(), 'q');
+        expected.insert(at, row.bytes);
+        std::string out(kLength + 1, '#');
+        const std::size_t written = cp1252::encodeInto(text, out.data());
+        EXPECT_EQ(out.substr(0, written), expected) << "at " << at;
+        EXPECT_EQ(out.substr(written), std::string(kLength + 1 - written, '#')) << "at " << at;
+    }
+    // A high surrogate as the very last unit has no partner.
+    EXPECT_EQ(cp1252::encode(std::u16string(40, u'q') + char16_t(0xD800)), std::string(40, 'q') + "?");
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Windows1252Encode, testing::ValuesIn(kEncodeRows),
+                         [](const testing::TestParamInfo<EncodeRow> &info) { return info.param.name; });
+
+TEST(Windows1252Bulk, EveryByteComesBackAtEveryOffset)
+{
+    std::string all;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 256; ++b)
+            all.push_back(static_cast<char>(b));
+    }
+    for (std::size_t from = 0; from < 32; ++from) {
+        const std::string bytes = all.substr(from);
+        ASSERT_EQ(cp1252::encode(cp1252::decode(bytes)), bytes) << "from " << from;
+    }
+}
 
 } // namespace

@@ -79,6 +79,11 @@ public:
     Pos selectionEnd() const { return m_model.selectionEnd(); }
     bool hasSelection() const { return m_model.hasSelection(); }
     std::string selectedText() const { return m_model.selectedText(); }
+    // What the area offers another program for its selection (the X primary selection): the
+    // selected bytes and their text, read from the area only when asked for and only while its
+    // content stays as it is now; nothing after any change of content or once the area is gone.
+    // The caller owns it.
+    QMimeData *selectionOffer() const;
     void setSelection(Pos anchor, Pos caret) override;
 
     // Replaces the selection as a paste does (one undo step); refused quietly when it would not fit.

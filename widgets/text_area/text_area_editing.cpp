@@ -1,12 +1,15 @@
 // The area's edit commands (typing, undo, redo, delete, select all, the input method's commit) and
-// the clipboard: a copy
-// carries the exact bytes beside their text, a paste takes the bytes back when they are there.
+// the clipboard: a copy carries the exact bytes beside their text, a paste takes the bytes back
+// when they are there. Neither the selection nor a copy is turned into text until a program asks.
 #include "core/line_breaks.h"
 #include "frame/text_codec.h"
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area.h"
+#include "widgets/text_area/text_area_mime.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,12 +26,13 @@ void TextArea::insertTyped(const QString &text)
 
 QMimeData *TextArea::mimeForSelection() const
 {
-    const std::string bytes = m_model.selectedText();
-    auto *mime = new QMimeData;
-    mime->setText(ToQString(bytes));
-    mime->setData(QString::fromLatin1(kBytesMimeType),
-                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return mime;
+    // The clipboard keeps what was copied through any later edit, so the bytes are taken now: one
+    // copy of them, no text made until a program asks for it.
+    const auto [first, second] = m_model.pieces(selectionStart(), selectionEnd());
+    QByteArray bytes(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
+    std::copy(first.begin(), first.end(), bytes.begin());
+    std::copy(second.begin(), second.end(), bytes.begin() + static_cast<qsizetype>(first.size()));
+    return new TextAreaMime(std::move(bytes));
 }
 
 bool TextArea::insertFromMime(const QMimeData *mime)
@@ -40,15 +44,15 @@ bool TextArea::insertFromMime(const QMimeData *mime)
     // Reading the data, converting it and inserting it all need memory; any of them failing
     // inserts nothing.
     DropEventOnFailure(OnFailure::Beep, [&] {
-        std::string bytes;
         if (mime->hasFormat(format)) {
+            // The bytes go into the model as they are, no copy of them on the way.
             const QByteArray data = mime->data(format);
-            bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+            inserted =
+                m_model.insert(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
         } else {
             // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
-            bytes = NormalizeLineBreaks(FromQString(mime->text()));
+            inserted = m_model.insert(NormalizeLineBreaks(FromQString(mime->text())));
         }
-        inserted = m_model.insert(bytes);
         afterEdit(inserted);
     });
     return inserted;
@@ -106,11 +110,18 @@ void TextArea::commitInput(qint64 start, qint64 length, std::string_view bytes)
         afterEdit(true);
 }
 
+QMimeData *TextArea::selectionOffer() const
+{
+    return new TextAreaMime(this, m_model, selectionStart(), selectionEnd());
+}
+
 void TextArea::updatePrimarySelection() const
 {
+    // Offered, not copied: a selection of any size costs what a caret move does, and its bytes are
+    // read only when a program pastes them.
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (clipboard->supportsSelection() && m_model.hasSelection())
-        clipboard->setMimeData(mimeForSelection(), QClipboard::Selection);
+        clipboard->setMimeData(selectionOffer(), QClipboard::Selection);
 }
 
 void TextArea::replaceSelection(std::string_view bytes)

@@ -1,7 +1,10 @@
+#include "frame/text_codec.h"
 #include "tests/support/bytes.h"
 #include "tests/support/wait.h"
 #include "widgets/text_area/text_area.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -542,6 +546,212 @@ TEST_F(ShownArea, PlainTextFromElsewhereIsConvertedLikeALoadedFile)
     area->setText("");
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(area->text(), "a\r\nb\r\nc\r\n" + bytes({0xE7, '?'}));
+}
+
+// ---- what another program gets ----
+// A selection is offered, not copied: its bytes are read from the area when a program asks, and
+// only while the content is as it was; a copy holds its bytes whatever the area does next.
+
+QByteArray asBytes(const std::string &bytes)
+{
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// What the area does to its content after it offered or copied a selection.
+struct ChangeRow
+{
+    const char *name;
+    std::function<void(std::unique_ptr<TextArea> &area)> change;
+};
+
+void PrintTo(const ChangeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const ChangeRow kChanges[] = {
+    {"TypingElsewhere",
+     [](auto &area) {
+         area->setSelection(0, 0);
+         QTest::keyClick(area.get(), Qt::Key_Q);
+     }},
+    // The same bytes, in the same places, yet changed and changed back in between.
+    {"TypingThenUndo",
+     [](auto &area) {
+         area->setSelection(area->size(), area->size());
+         QTest::keyClick(area.get(), Qt::Key_Q);
+         QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+     }},
+    {"TypingOverTheSelection",
+     [](auto &area) {
+         QTest::keyClick(area.get(), Qt::Key_Q);
+     }},
+    {"DeletingTheSelection",
+     [](auto &area) {
+         QTest::keyClick(area.get(), Qt::Key_Delete);
+     }},
+    {"ANewText",
+     [](auto &area) {
+         area->setText("another text, longer than the first one was");
+     }},
+    {"TheAreaGone",
+     [](auto &area) {
+         area.reset();
+     }},
+};
+
+// Bytes of every kind: a 0, a CR LF, a lone CR and a lone LF, DEL, the undefined 0x81, the euro
+// sign's 0x80, a letter with a cedilla. The selection leaves out the first and the last byte.
+const std::string kOffered = bytes({'<', 0, 13, 10, 'a', 13, 'b', 10, 0x7F, 0x81, 0x80, 0xE7, '>'});
+constexpr TextArea::Pos kOfferedFrom = 1;
+constexpr TextArea::Pos kOfferedTo = 12;
+
+class OfferedSelection : public testing::TestWithParam<ChangeRow>
+{
+protected:
+    void SetUp() override
+    {
+        area = std::make_unique<TextArea>();
+        area->show();
+        area->setFocus();
+        area->setText(kOffered);
+        area->setSelection(kOfferedFrom, kOfferedTo);
+    }
+
+    std::unique_ptr<TextArea> area;
+};
+
+TEST_P(OfferedSelection, GivesTheSelectedBytesUntilTheAreaChangesThenNothing)
+{
+    const std::string selected = kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom);
+    const std::unique_ptr<QMimeData> offer(area->selectionOffer());
+    const QString bytesFormat = QString::fromLatin1(TextArea::kBytesMimeType);
+    // Asked twice: an offer is read as often as programs ask.
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_TRUE(offer->hasFormat(bytesFormat));
+        ASSERT_TRUE(offer->hasText());
+        EXPECT_EQ(offer->data(bytesFormat), asBytes(selected));
+        EXPECT_EQ(offer->text(), ToQString(selected));
+        EXPECT_EQ(offer->data("text/plain"), ToQString(selected).toUtf8());
+    }
+
+    GetParam().change(area);
+
+    EXPECT_TRUE(offer->formats().isEmpty()) << offer->formats().join(' ').toStdString();
+    EXPECT_FALSE(offer->hasText());
+    EXPECT_TRUE(offer->data(bytesFormat).isEmpty());
+    EXPECT_TRUE(offer->text().isEmpty());
+}
+
+// Ctrl+C takes the bytes there and then: the clipboard gives them after any change.
+TEST_P(OfferedSelection, ACopyKeepsItsBytesWhateverTheAreaDoes)
+{
+    const std::string selected = kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom);
+    QTest::keyClick(area.get(), Qt::Key_C, Qt::ControlModifier);
+
+    GetParam().change(area);
+
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->data(QString::fromLatin1(TextArea::kBytesMimeType)), asBytes(selected));
+    EXPECT_EQ(mime->text(), ToQString(selected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OfferedSelection, testing::ValuesIn(kChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The primary selection and the clipboard read by another X client (xclip). The ctest entry
+// e2e.x_selection runs these on a display of their own and sets VELUMO_REQUIRE_X, which turns
+// a platform without an X selection into a failure; the headless run skips them.
+struct XRead
+{
+    bool finished = false;
+    QByteArray out;
+};
+
+// Runs xclip to print `selection` as `target` while this process answers the request.
+XRead readWithXclip(const char *selection, const char *target)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", selection, "-t", target});
+    XRead read;
+    read.finished = xclip.waitForStarted(5000)
+        && WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    if (!read.finished) {
+        xclip.kill();
+        xclip.waitForFinished(5000);
+    }
+    read.out = xclip.readAllStandardOutput();
+    return read;
+}
+
+class XSelection : public ShownArea
+{
+protected:
+    void SetUp() override
+    {
+        const bool required = qEnvironmentVariableIntValue("VELUMO_REQUIRE_X") == 1;
+        if (!QGuiApplication::clipboard()->supportsSelection()) {
+            if (required)
+                FAIL() << "no X selection on this platform (QT_QPA_PLATFORM="
+                       << qgetenv("QT_QPA_PLATFORM").constData() << ")";
+            GTEST_SKIP() << "no X selection on this platform; e2e.x_selection runs this test";
+        }
+        ShownArea::SetUp();
+    }
+};
+
+TEST_F(XSelection, AnotherProgramGetsExactlyTheSelectedBytesOnlyWhileTheyAreThere)
+{
+    area->setText(kOffered);
+    area->setSelection(kOfferedFrom, kOfferedFrom);
+    // Shift+Right steps over the CR LF as one character: ten keys select the eleven bytes.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
+    const std::string selected = kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom);
+    ASSERT_EQ(area->selectedText(), selected);
+
+    XRead bytes = readWithXclip("primary", TextArea::kBytesMimeType);
+    ASSERT_TRUE(bytes.finished);
+    EXPECT_EQ(bytes.out, asBytes(selected));
+    XRead text = readWithXclip("primary", "UTF8_STRING");
+    ASSERT_TRUE(text.finished);
+    EXPECT_EQ(text.out, ToQString(selected).toUtf8());
+
+    // Changed elsewhere, the selection's bytes are no longer what was selected: nothing is given.
+    area->setSelection(0, 0);
+    QTest::keyClick(area, Qt::Key_Q);
+    bytes = readWithXclip("primary", TextArea::kBytesMimeType);
+    ASSERT_TRUE(bytes.finished);
+    EXPECT_EQ(bytes.out, QByteArray());
+    text = readWithXclip("primary", "UTF8_STRING");
+    ASSERT_TRUE(text.finished);
+    EXPECT_EQ(text.out, QByteArray());
+
+    // A new selection is offered afresh, from the text as it is now.
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    bytes = readWithXclip("primary", TextArea::kBytesMimeType);
+    ASSERT_TRUE(bytes.finished);
+    EXPECT_EQ(bytes.out, asBytes("q" + kOffered));
+}
+
+TEST_F(XSelection, AnotherProgramGetsACopyAfterTheAreaChanged)
+{
+    // Large enough for the transfer to go in increments.
+    std::string big;
+    for (int i = 0; i < 24 * 1024; ++i)
+        big += kOffered.substr(0, 11); // never ends between the CR and the LF
+    area->setText(big);
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Q); // typed over the whole text
+
+    const XRead bytes = readWithXclip("clipboard", TextArea::kBytesMimeType);
+    ASSERT_TRUE(bytes.finished);
+    EXPECT_EQ(bytes.out, asBytes(big));
+    const XRead text = readWithXclip("clipboard", "UTF8_STRING");
+    ASSERT_TRUE(text.finished);
+    EXPECT_EQ(text.out, ToQString(big).toUtf8());
 }
 
 TEST_F(ShownArea, CutWithShiftDeleteAndUndo)

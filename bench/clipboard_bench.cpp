@@ -1,0 +1,216 @@
+// The text area's selection and clipboard on a large text (80-column CR LF lines): a selection
+// extended by Shift+Right beside a plain caret move (the X primary selection is offered at each),
+// Ctrl+A, Ctrl+C beside a memcpy of the text's UTF-16 size, and Ctrl+V of the program's own copy
+// and of plain text from elsewhere; and the Windows-1252 conversions of the whole text beside a
+// memcpy. Each large step runs once per repetition, several repetitions in one process, so that
+// bench/run can tell the first touch of fresh memory from the settled figure.
+//
+// The selection is only offered where there is one: run it on the X platform (bench/run starts a
+// display of its own); on another platform the selection figures leave the selection out.
+#include "frame/text_codec.h"
+#include "widgets/text_area/text_area.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr int kRepetitions = 7;
+
+std::string makeText(std::size_t size)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    for (std::size_t i = 80; i + 1 < size; i += 82) {
+        text[i] = '\r';
+        text[i + 1] = '\n';
+    }
+    return text;
+}
+
+// "What/10MiB"
+std::string named(const char *what, std::size_t size)
+{
+    std::string name(what);
+    name.append("/").append(std::to_string(size / kMiB)).append("MiB");
+    return name;
+}
+
+struct ShownArea
+{
+    explicit ShownArea(std::size_t size)
+    {
+        area.resize(600, 400);
+        area.show();
+        area.setFocus();
+        if (size > 0)
+            area.setText(makeText(size));
+        QApplication::processEvents();
+    }
+    TextArea area;
+};
+
+void press(TextArea &area, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&area, &event);
+    area.viewport()->repaint();
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Shift+Right and Shift+Left in turn over a selection of nearly the whole text, each with its
+// repaint; `extend` false moves the caret alone, the same keys without Shift.
+void BM_SelectionStep(benchmark::State &state, std::size_t size, bool extend)
+{
+    ShownArea shown(size);
+    const auto end = static_cast<TextArea::Pos>(size) - 10;
+    shown.area.setSelection(extend ? 0 : end, end);
+    const Qt::KeyboardModifiers modifiers = extend ? Qt::ShiftModifier : Qt::NoModifier;
+    bool right = true;
+    for (auto _ : state) {
+        press(shown.area, right ? Qt::Key_Right : Qt::Key_Left, modifiers);
+        right = !right;
+    }
+}
+
+// Ctrl+A from a caret alone: the whole text selected, and offered.
+void BM_SelectAll(benchmark::State &state, std::size_t size)
+{
+    ShownArea shown(size);
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.area.setSelection(0, 0);
+        state.ResumeTiming();
+        press(shown.area, Qt::Key_A, Qt::ControlModifier);
+    }
+}
+
+void BM_Copy(benchmark::State &state, std::size_t size)
+{
+    ShownArea shown(size);
+    shown.area.selectAll();
+    for (auto _ : state)
+        press(shown.area, Qt::Key_C, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+}
+
+// The reference for Ctrl+C: the text's UTF-16 size copied between two buffers touched before.
+void BM_MemcpyUtf16Size(benchmark::State &state, std::size_t size)
+{
+    std::vector<char16_t> from(size, u'a');
+    std::vector<char16_t> to(size, u'b');
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), size * sizeof(char16_t));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Ctrl+V into an empty area: of the program's own copy (the exact bytes), or of plain text from
+// elsewhere with LF breaks (converted, breaks made CR LF). The area is emptied between runs.
+void BM_Paste(benchmark::State &state, std::size_t size, bool ownCopy)
+{
+    ShownArea shown(0);
+    if (ownCopy) {
+        ShownArea source(size);
+        source.area.selectAll();
+        press(source.area, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        std::string text = makeText(size);
+        for (std::size_t i = 80; i + 1 < size; i += 82)
+            text[i] = 'r'; // the CR of each break
+        auto *mime = new QMimeData;
+        mime->setText(ToQString(text));
+        QGuiApplication::clipboard()->setMimeData(mime);
+    }
+    for (auto _ : state) {
+        shown.area.setText("");
+        const auto start = std::chrono::steady_clock::now();
+        press(shown.area, Qt::Key_V, Qt::ControlModifier);
+        state.SetIterationTime(seconds(start));
+        if (shown.area.size() < static_cast<TextArea::Pos>(size) - 2 * static_cast<TextArea::Pos>(size / 82))
+            state.SkipWithError("the paste inserted too little");
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+void BM_ToQString(benchmark::State &state, std::size_t size)
+{
+    const std::string text = makeText(size);
+    for (auto _ : state) {
+        QString converted = ToQString(text);
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_FromQString(benchmark::State &state, std::size_t size)
+{
+    const QString text = ToQString(makeText(size));
+    for (auto _ : state) {
+        std::string converted = FromQString(text);
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void registerAll()
+{
+    for (std::size_t size : {10 * kMiB, 100 * kMiB}) {
+        const auto once = [](benchmark::internal::Benchmark *b, bool manual = false) {
+            b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+            if (manual)
+                b->UseManualTime();
+            else
+                b->UseRealTime();
+        };
+        benchmark::RegisterBenchmark(named("Selection/ShiftRight", size).c_str(), BM_SelectionStep, size,
+                                     true)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->Repetitions(kRepetitions);
+        benchmark::RegisterBenchmark(named("Selection/CaretRight", size).c_str(), BM_SelectionStep, size,
+                                     false)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->Repetitions(kRepetitions);
+        once(benchmark::RegisterBenchmark(named("Selection/SelectAll", size).c_str(), BM_SelectAll, size));
+        once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
+        once(benchmark::RegisterBenchmark(named("Copy/MemcpyUtf16Size", size).c_str(), BM_MemcpyUtf16Size,
+                                          size));
+        once(benchmark::RegisterBenchmark(named("Paste/OwnCopy", size).c_str(), BM_Paste, size, true), true);
+        once(benchmark::RegisterBenchmark(named("Paste/PlainText", size).c_str(), BM_Paste, size, false),
+             true);
+        once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
+        once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

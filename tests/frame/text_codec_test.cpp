@@ -1,0 +1,54 @@
+#include "core/windows1252.h"
+#include "frame/text_codec.h"
+
+#include <string>
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string everyByte(int rounds)
+{
+    std::string all;
+    for (int round = 0; round < rounds; ++round) {
+        for (int b = 0; b < 256; ++b)
+            all.push_back(static_cast<char>(b));
+    }
+    return all;
+}
+
+// A text held in two pieces (the two sides of the area's gap) reads as one, whichever byte lies at
+// the seam and wherever the seam falls in the converter's blocks.
+TEST(TextCodec, TwoPiecesReadAsOneTextAtEverySeam)
+{
+    const std::string all = everyByte(1);
+    for (std::size_t seam = 0; seam <= 70; ++seam) {
+        const std::string whole = all.substr(0x70, 70);
+        const QString text =
+            ToQString(std::string_view(whole).substr(0, seam), std::string_view(whole).substr(seam));
+        ASSERT_EQ(text.size(), 70);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            ASSERT_EQ(text[i], QChar(cp1252::toUnicode(static_cast<unsigned char>(whole[i]))))
+                << "seam " << seam << ", character " << i;
+    }
+}
+
+TEST(TextCodec, EveryByteComesBackThroughQString)
+{
+    const std::string all = everyByte(4);
+    for (std::size_t from = 0; from < 17; ++from) {
+        const std::string bytes = all.substr(from);
+        EXPECT_EQ(FromQString(ToQString(bytes)), bytes) << "from " << from;
+    }
+}
+
+TEST(TextCodec, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach)
+{
+    EXPECT_EQ(FromQString(QString::fromUtf8("a\u20ACb\u4E2D\U0001F600\u00FF")),
+              "a\x80"
+              "b??\xFF");
+}
+
+} // namespace

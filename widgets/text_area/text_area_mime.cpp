@@ -1,0 +1,86 @@
+#include "widgets/text_area/text_area_mime.h"
+
+#include "frame/text_codec.h"
+#include "widgets/text_area/text_area_editor.h"
+
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include <QLatin1StringView>
+#include <QStringList>
+
+namespace {
+
+const QLatin1StringView kPlainText("text/plain");
+
+} // namespace
+
+TextAreaMime::TextAreaMime(const QObject *owner, const TextModel &model, Pos from, Pos to)
+    : m_owner(owner)
+    , m_model(&model)
+    , m_revision(model.revision())
+    , m_from(from)
+    , m_to(to)
+{}
+
+TextAreaMime::TextAreaMime(QByteArray bytes)
+    : m_bytes(std::move(bytes))
+{}
+
+bool TextAreaMime::isCurrent() const
+{
+    return !m_model || (m_owner && m_model->revision() == m_revision);
+}
+
+QStringList TextAreaMime::formats() const
+{
+    if (!isCurrent())
+        return {};
+    return {QString::fromLatin1(kTextAreaBytesMimeType), QString(kPlainText)};
+}
+
+bool TextAreaMime::hasFormat(const QString &mimeType) const
+{
+    return isCurrent() && (mimeType == QLatin1StringView(kTextAreaBytesMimeType) || mimeType == kPlainText);
+}
+
+QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) const
+{
+    if (!isCurrent())
+        return {};
+    try {
+        if (mimeType == QLatin1StringView(kTextAreaBytesMimeType))
+            return bytes();
+        if (mimeType == kPlainText) {
+            // Another program asks for bytes: text/plain travels as UTF-8.
+            if (type.id() == QMetaType::QByteArray)
+                return text().toUtf8();
+            return text();
+        }
+    } catch (const std::exception &) {
+        // Out of memory for the bytes or their text: nothing is offered rather than a part.
+    }
+    return {};
+}
+
+QByteArray TextAreaMime::bytes() const
+{
+    if (!m_model)
+        return m_bytes; // shared, not copied
+    const auto [first, second] = m_model->pieces(m_from, m_to);
+    QByteArray out(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
+    if (!first.empty())
+        std::memcpy(out.data(), first.data(), first.size());
+    if (!second.empty())
+        std::memcpy(out.data() + first.size(), second.data(), second.size());
+    return out;
+}
+
+QString TextAreaMime::text() const
+{
+    if (!m_model)
+        return ToQString(std::string_view(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size())));
+    const auto [first, second] = m_model->pieces(m_from, m_to);
+    return ToQString(first, second);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/text/text_model.h"
+
+#include <QByteArray>
+#include <QMimeData>
+#include <QPointer>
+
+// What a text area offers on the clipboard and as the X primary selection: the exact bytes
+// (kTextAreaBytesMimeType) and their text ("text/plain"), each made only when a program asks
+// for it, so that offering costs nothing however much is selected.
+//
+// Offered from the area (a selection): the bytes [from, to) of the model as they were when
+// offered. They are read from the model when asked for, as long as the area lives and its content
+// has not changed since; after that it offers nothing, never another text.
+// Offered as held bytes (a copy): those bytes whatever the area does next, turned into text only
+// when the text is asked for.
+class TextAreaMime : public QMimeData
+{
+    Q_OBJECT
+public:
+    using Pos = TextModel::Pos;
+
+    // `owner` holds `model` and outlives its use: once it is gone the data offers nothing.
+    TextAreaMime(const QObject *owner, const TextModel &model, Pos from, Pos to);
+    explicit TextAreaMime(QByteArray bytes);
+
+    // Whether it still offers its bytes (held bytes always do).
+    bool isCurrent() const;
+
+    QStringList formats() const override;
+    bool hasFormat(const QString &mimeType) const override;
+
+protected:
+    // Never throws: Qt calls it from its own event handling, when another program pastes.
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+
+private:
+    QByteArray bytes() const;
+    QString text() const;
+
+    QPointer<const QObject> m_owner; // null for held bytes
+    const TextModel *m_model = nullptr;
+    std::uint64_t m_revision = 0;
+    Pos m_from = 0;
+    Pos m_to = 0;
+    QByteArray m_bytes;
+};
