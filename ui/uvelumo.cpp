@@ -79,6 +79,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     InitPictureResources();
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmVelumo"));
+    // Where the compositor leaves the title bar to the program (weston does), Qt 6.4 draws its own
+    // with a maximise button whatever these flags say; NormalStateKeeper refuses that state too.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     new NormalStateKeeper(this);
