@@ -39,12 +39,19 @@ def atom_names(d, values, prefix):
     return " ".join(n[len(prefix):] if n.startswith(prefix) else n for n in names)
 
 
+def deliver(d):
+    # A round trip, not only a flush: the server may drop a client's unread requests when it finds
+    # the connection already closed, which a loaded server does when this script exits right after
+    # writing them. The reply comes only after every request before it has been carried out.
+    d.sync()
+
+
 def root_message(d, win, type_name, data):
     root = d.screen().root
     message = event.ClientMessage(window=win, client_type=atom(d, type_name),
                                   data=(32, (data + [0] * 5)[:5]))
     root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    d.flush()
+    deliver(d)
 
 
 def main(argv):
@@ -98,7 +105,7 @@ def main(argv):
     elif command == "xft-dpi":
         d.screen().root.change_property(atom(d, "RESOURCE_MANAGER"), Xatom.STRING, 8,
                                         ("Xft.dpi:\t%d\n" % int(argv[3])).encode())
-        d.flush()
+        deliver(d)
     elif command == "net-close":
         # Time 0, the source a pager or taskbar.
         root_message(d, win, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
@@ -106,7 +113,7 @@ def main(argv):
         message = event.ClientMessage(window=win, client_type=atom(d, "WM_PROTOCOLS"),
                                       data=(32, [atom(d, "WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         win.send_event(message)
-        d.flush()
+        deliver(d)
     else:
         sys.exit(__doc__)
 
