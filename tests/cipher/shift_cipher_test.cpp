@@ -2,6 +2,7 @@
 #include "cipher/shift_cipher.h"
 #include "tests/support/bytes.h"
 #include "tests/support/row_name.h"
+#include "tests/support/vector_loops.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,25 +11,6 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
-
-// Where GoogleTest looks for it: beside the enum.
-void PrintTo(ByteAddLoop loop, std::ostream *os)
-{
-    switch (loop) {
-    case ByteAddLoop::Bytewise:
-        *os << "Bytewise";
-        return;
-    case ByteAddLoop::Sse2:
-        *os << "Sse2";
-        return;
-    case ByteAddLoop::Avx2:
-        *os << "Avx2";
-        return;
-    case ByteAddLoop::Avx512:
-        *os << "Avx512";
-        return;
-    }
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "core/line_breaks.h"
 #include "tests/support/bytes.h"
+#include "tests/support/vector_loops.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -151,21 +152,6 @@ TEST(NormalizeLineBreaks, RandomBytesMatchTheRule)
     }
 }
 
-const char *nameOf(VectorLoop loop)
-{
-    switch (loop) {
-    case VectorLoop::Bytewise:
-        return "Bytewise";
-    case VectorLoop::Sse2:
-        return "Sse2";
-    case VectorLoop::Avx2:
-        return "Avx2";
-    case VectorLoop::Avx512:
-        return "Avx512";
-    }
-    return "Unknown";
-}
-
 // Every scan loop this processor can run, not only the one the functions above pick.
 class FindLineBreakLoops : public testing::TestWithParam<VectorLoop>
 {
@@ -200,7 +186,6 @@ TEST_P(FindLineBreakLoops, FindTheFirstBreakOfTheRangeOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, FindLineBreakLoops,
-                         testing::ValuesIn(AvailableVectorLoopsUpTo(VectorLoop::Avx2)),
-                         [](const testing::TestParamInfo<VectorLoop> &info) { return nameOf(info.param); });
+                         testing::ValuesIn(AvailableVectorLoopsUpTo(VectorLoop::Avx2)), VectorLoopTestName());
 
 } // namespace

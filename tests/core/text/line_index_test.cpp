@@ -2,6 +2,7 @@
 #include "core/text/gap_buffer.h"
 #include "core/text/line_index.h"
 #include "tests/core/text/line_starts.h"
+#include "tests/support/vector_loops.h"
 
 #include <ostream>
 #include <random>
@@ -160,21 +161,6 @@ TEST(LineIndexRebuild, FindsAPairThatTheGapSplits)
     EXPECT_EQ(index.start(buffer, 1), 3);
 }
 
-const char *nameOf(VectorLoop loop)
-{
-    switch (loop) {
-    case VectorLoop::Bytewise:
-        return "Bytewise";
-    case VectorLoop::Sse2:
-        return "Sse2";
-    case VectorLoop::Avx2:
-        return "Avx2";
-    case VectorLoop::Avx512:
-        return "Avx512";
-    }
-    return "Unknown";
-}
-
 // Every scan loop this processor can run, not only the one the index picks.
 class LineIndexLoops : public testing::TestWithParam<VectorLoop>
 {
@@ -243,7 +229,7 @@ TEST_P(LineIndexLoops, CrAtTheEndOfAPiece)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, LineIndexLoops, testing::ValuesIn(AvailableVectorLoops()),
-                         [](const testing::TestParamInfo<VectorLoop> &info) { return nameOf(info.param); });
+                         VectorLoopTestName());
 
 class LineIndexSpacings : public testing::TestWithParam<SpacingRow>
 {
