@@ -203,6 +203,18 @@ bool writeAll(int fd, const ByteProducer &content, int &errorNumber, std::uint64
     });
 }
 
+// Writes the whole content into a copy that nobody sees yet and syncs it; a failure is the save's
+// "Stream write error", and the copy is given up by its owner.
+void writeCopy(int fd, const std::string &path, const ByteProducer &content)
+{
+    int errorNumber = 0;
+    std::uint64_t written = 0;
+    if (!writeAll(fd, content, errorNumber, written))
+        failWrite(path, errorNumber);
+    if (::fsync(fd) != 0)
+        failWrite(path, errno);
+}
+
 // Copies the whole content of `from` into `to`, both from their start: 0 or the errno.
 int copyContent(int from, int to)
 {
@@ -316,12 +328,7 @@ bool replaceByCopy(const std::string &path, const std::string &target, const str
     }
     if (!takeWhatTheFileCarries(copy.fd(), source.get(), old))
         return false;
-    int errorNumber = 0;
-    std::uint64_t written = 0;
-    if (!writeAll(copy.fd(), content, errorNumber, written))
-        failWrite(path, errorNumber);
-    if (::fsync(copy.fd()) != 0)
-        failWrite(path, errno);
+    writeCopy(copy.fd(), path, content);
     setModeLast(copy.fd(), old);
     struct stat made
     {
@@ -475,12 +482,7 @@ void writeNewFile(const std::string &path, const std::string &target, const Byte
     NewFile copy(target, 0666);
     if (!copy)
         failCreate(path, errno);
-    int errorNumber = 0;
-    std::uint64_t written = 0;
-    if (!writeAll(copy.fd(), content, errorNumber, written))
-        failWrite(path, errorNumber);
-    if (::fsync(copy.fd()) != 0)
-        failWrite(path, errno);
+    writeCopy(copy.fd(), path, content);
     // Named at once, unless a file of that name appeared meanwhile: then it is replaced.
     int failed = copy.nameAs(target);
     failed = failed == 0 ? copy.close() : failed == EEXIST ? copy.replace(target) : failed;

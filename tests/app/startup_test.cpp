@@ -35,30 +35,12 @@ void press(QWidget &window, const char *button)
     QTest::mouseClick(control(window, button), Qt::LeftButton);
 }
 
-// Ends the event loop with exit code 1 should the program not end by itself within ten seconds,
-// so that a test fails instead of hanging; `fired` tells whether it had to.
-class Safety
-{
-public:
-    Safety()
-    {
-        QTimer::singleShot(10000, &m_context, [this] {
-            fired = true;
-            QCoreApplication::exit(1);
-        });
-    }
-    bool fired = false;
-
-private:
-    QObject m_context;
-};
-
 // The whole program in-process: RunVelumo runs its event loop until the main window closes. The
 // exit code itself is the process's, tested with the program in a process of its own.
 TEST(Startup, SairEndsTheProgramDestroyingTheAboutBoxFirst)
 {
     std::string destroyed;
-    Safety safety;
+    LoopSafety safety;
     RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
         QObject::connect(&about, &QObject::destroyed, [&] { destroyed += "about,"; });
         QObject::connect(&main, &QObject::destroyed, [&] { destroyed += "main,"; });
@@ -71,7 +53,7 @@ TEST(Startup, SairEndsTheProgramDestroyingTheAboutBoxFirst)
 TEST(Startup, ClosingTheWindowEndsTheProgram)
 {
     bool destroyed = false;
-    Safety safety;
+    LoopSafety safety;
     RunVelumo([&](TfrmVelumo &main, TfrmSobre &) {
         QObject::connect(&main, &QObject::destroyed, [&] { destroyed = true; });
         control(main, "MemDescriptografar")->setFocus();
@@ -155,7 +137,7 @@ TEST_P(EndingTheProgram, ClosesTheOpenBoxAtOnceAndEndsAboutBoxFirst)
     const EndRow &row = GetParam();
     bool boxWasOpen = false;
     bool boxStillOpenAtEnd = true;
-    Safety safety;
+    LoopSafety safety;
     std::string destroyed;
     RunVelumo([&](TfrmVelumo &main, TfrmSobre &about) {
         QObject::connect(&about, &QObject::destroyed, [&] { destroyed += "about,"; });

@@ -53,23 +53,6 @@ private:
     std::string &m_log;
 };
 
-// Ends the event loop with exit code 1 should the road not end it within ten seconds.
-class Safety
-{
-public:
-    Safety()
-    {
-        QTimer::singleShot(10000, &m_context, [this] {
-            fired = true;
-            QCoreApplication::exit(1);
-        });
-    }
-    bool fired = false;
-
-private:
-    QObject m_context;
-};
-
 // A way of ending the program, taken inside the innermost of two open boxes.
 struct WayRow
 {
@@ -108,7 +91,7 @@ class WayOfEnding : public testing::TestWithParam<WayRow>
 TEST_P(WayOfEnding, ClosesTheBoxesInnermostFirstThenTheWindowsLastCreatedFirstAndEndsTheLoop)
 {
     std::string log;
-    Safety safety;
+    LoopSafety safety;
     int exitCode = -1;
     {
         QuitRoad road;
@@ -144,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WayOfEnding, testing::ValuesIn(kWays),
 TEST(QuitRoad, ASecondWayArrivingBeforeTheLoopEndsChangesNothing)
 {
     std::string log;
-    Safety safety;
+    LoopSafety safety;
     QuitRoad road;
     auto &main = road.add(std::make_unique<NamedWindow>("main", log));
     auto &other = road.add(std::make_unique<NamedWindow>("other", log));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
 {
@@ -16,4 +17,12 @@ bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds
         QThread::msleep(1);
     }
     return true;
+}
+
+LoopSafety::LoopSafety()
+{
+    QTimer::singleShot(10000, &m_context, [this] {
+        fired = true;
+        QCoreApplication::exit(1);
+    });
 }

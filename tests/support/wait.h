@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 // Waiting inside a GoogleTest body. Qt Test's QTRY_* and QVERIFY report to Qt Test's own logger,
@@ -18,3 +20,15 @@ bool WaitUntil(const std::function<bool()> &condition,
     EXPECT_TRUE(WaitUntil([&] { return static_cast<bool>(condition); })) << "never held: " #condition
 #define ASSERT_EVENTUALLY(condition)                                                                         \
     ASSERT_TRUE(WaitUntil([&] { return static_cast<bool>(condition); })) << "never held: " #condition
+
+// Ends the event loop with exit code 1 should nothing else end it within ten seconds, so that a test
+// of how the program ends fails instead of hanging; `fired` tells whether it had to.
+class LoopSafety
+{
+public:
+    LoopSafety();
+    bool fired = false;
+
+private:
+    QObject m_context;
+};
