@@ -20,6 +20,7 @@
 #include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,48 +214,59 @@ inline std::map<std::string, std::string> attributesOf(const std::string &path)
 
 // ---- file systems of their own ----
 
+// A folder made for a file system that is mounted on it, and unmounted when it goes; invalid,
+// with `why`, where the mount failed.
+class MountedFolder
+{
+public:
+    MountedFolder(const MountedFolder &) = delete;
+    MountedFolder &operator=(const MountedFolder &) = delete;
+    bool isValid() const { return m_mounted; }
+
+    std::string why;
+
+protected:
+    explicit MountedFolder(std::string on)
+        : m_on(std::move(on))
+    {
+        ::mkdir(m_on.c_str(), 0755);
+    }
+    ~MountedFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_on.c_str(), MNT_DETACH);
+    }
+
+    std::string m_on;
+    bool m_mounted = false;
+};
+
 // A file system mounted on a new folder for as long as it lives; invalid where this process may
-// not mount (it is no root). `why` says what failed.
-class ScopedMount
+// not mount (it is no root).
+class ScopedMount : public MountedFolder
 {
 public:
     ScopedMount(const std::string &source, const std::string &on, const char *type, unsigned long flags,
                 const std::string &options = {})
-        : m_on(on)
+        : MountedFolder(on)
     {
-        ::mkdir(on.c_str(), 0755);
         if (::mount(source.c_str(), on.c_str(), type, flags, options.empty() ? nullptr : options.c_str())
             == 0)
             m_mounted = true;
         else
             why = std::string("mount: ") + std::strerror(errno);
     }
-    ScopedMount(const ScopedMount &) = delete;
-    ScopedMount &operator=(const ScopedMount &) = delete;
-    ~ScopedMount()
-    {
-        if (m_mounted)
-            ::umount2(m_on.c_str(), MNT_DETACH);
-    }
-    bool isValid() const { return m_mounted; }
-
-    std::string why;
-
-private:
-    std::string m_on;
-    bool m_mounted = false;
 };
 
 // A small ext4 file system in an image file, mounted through a loop device on `on`: for what the
 // test's own folder may not support (immutable files on an overlay). Invalid, with `why`, where
 // there is no loop device or no mkfs.ext4.
-class Ext4Image
+class Ext4Image : public MountedFolder
 {
 public:
     Ext4Image(const std::string &image, const std::string &on)
-        : m_on(on)
+        : MountedFolder(on)
     {
-        ::mkdir(on.c_str(), 0755);
         const std::string make =
             "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
         const std::string mount = "mount -o loop '" + image + "' '" + on + "' >/dev/null 2>&1";
@@ -265,18 +277,4 @@ public:
         else
             m_mounted = true;
     }
-    Ext4Image(const Ext4Image &) = delete;
-    Ext4Image &operator=(const Ext4Image &) = delete;
-    ~Ext4Image()
-    {
-        if (m_mounted)
-            ::umount2(m_on.c_str(), MNT_DETACH);
-    }
-    bool isValid() const { return m_mounted; }
-
-    std::string why;
-
-private:
-    std::string m_on;
-    bool m_mounted = false;
 };
