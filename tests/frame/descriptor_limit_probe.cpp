@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <optional>
+#include <set>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -18,16 +20,29 @@
 
 namespace {
 
-int openDescriptors()
+// The descriptor limit under which exactly `free` numbers are unused. The limit caps the numbers,
+// not the count, and a probe started from a shell or a test runner may inherit descriptors with
+// gaps below them; counting the open ones would leave those gaps free as well.
+std::optional<rlim_t> limitLeaving(int free)
 {
+    std::set<int> used;
     DIR *fds = opendir("/proc/self/fd");
     if (!fds)
-        return -1;
-    int count = 0;
-    while (readdir(fds))
-        ++count;
+        return std::nullopt;
+    const int listing = dirfd(fds);
+    while (const dirent *entry = readdir(fds)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != listing)
+            used.insert(std::atoi(entry->d_name));
+    }
     closedir(fds);
-    return count - 3; // ".", ".." and the listing's own
+    int number = 0;
+    for (int unused = 0;; ++number) {
+        if (used.count(number))
+            continue;
+        if (unused == free)
+            return static_cast<rlim_t>(number);
+        ++unused;
+    }
 }
 
 } // namespace
@@ -38,13 +53,6 @@ int main(int argc, char **argv)
         return 2;
     QApplication app(argc, argv);
     QApplication::processEvents(); // whatever the platform opens at its start is open now
-    const int held = openDescriptors();
-    rlimit limit = {};
-    if (held < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 3;
-    limit.rlim_cur = static_cast<rlim_t>(held) + static_cast<rlim_t>(std::atoi(argv[1]));
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 3;
 
     const ScopedMessageBoxHooks hooks({{}, [](const std::string &, const std::string &text) {
                                            std::printf("failure: %s\n", text.c_str());
@@ -57,7 +65,18 @@ int main(int argc, char **argv)
             shown->reject();
         }
     });
+    // Started before the limit drops: the undefined-behaviour sanitizer checks the timer's type
+    // at this call, and it needs a pipe to read the type safely.
     poll.start(10);
+
+    const std::optional<rlim_t> wanted = limitLeaving(std::atoi(argv[1]));
+    rlimit limit = {};
+    if (!wanted || getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 3;
+    limit.rlim_cur = *wanted;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 3;
+
     FileDialog dialog(FileDialog::Kind::Open, QStringLiteral("Text File|*.txt"), QStringLiteral("*.txt"));
     RunGuarded([&] { dialog.Execute(nullptr); });
     std::puts("goes on");
