@@ -2,8 +2,10 @@
 // field (Ctrl+V, with the repaint that follows), and "Criptografar" with that key text until its
 // error box is open (the box is closed as soon as its modal loop runs). Held to: the box within a
 // second for 10 MiB. Beside them, the accessible range extents that a screen reader asks over the
-// whole of a 300 MiB text, as the accessibility bridge computes them (every offset in turn).
+// whole of a 300 MiB text: as the program answers them (the area's range rectangle), held to a few
+// milliseconds, and as the accessibility bridge alone would (every offset in turn).
 #include "ui/uvelumo.h"
+#include "widgets/accessible_range_extents.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
@@ -83,15 +85,33 @@ void BM_EncipherToErrorBox(benchmark::State &state)
     }
 }
 
+// One area of 300 MiB of short lines for both range rows.
+QAccessibleTextInterface *hugeAccessibleText()
+{
+    static TextArea *area = [] {
+        auto *made = new TextArea;
+        made->resize(233, 233);
+        std::string text = "Bom dia, at\xE9 logo. \r\n";
+        while (text.size() < (300u << 20))
+            text += text;
+        made->setText(text);
+        return made;
+    }();
+    return QAccessible::queryAccessibleInterface(area)->textInterface();
+}
+
 void BM_AccessibleRangeExtents(benchmark::State &state)
 {
-    TextArea area;
-    area.resize(233, 233);
-    std::string text = "Bom dia, at\xE9 logo. \r\n";
-    while (text.size() < (300u << 20))
-        text += text;
-    area.setText(text);
-    QAccessibleTextInterface *access = QAccessible::queryAccessibleInterface(&area)->textInterface();
+    QAccessibleTextInterface *access = hugeAccessibleText();
+    const auto *range = dynamic_cast<const AccessibleRangeExtents *>(access);
+    const int count = access->characterCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(range->rangeRect(0, count));
+}
+
+void BM_AccessibleRangeExtentsOffsetByOffset(benchmark::State &state)
+{
+    QAccessibleTextInterface *access = hugeAccessibleText();
     const int count = access->characterCount();
     for (auto _ : state) {
         QRect rect = access->characterRect(0);
@@ -116,6 +136,11 @@ void registerAll()
             ->Iterations(3);
     }
     benchmark::RegisterBenchmark("AccessibleRangeExtents/300MiB", BM_AccessibleRangeExtents)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("AccessibleRangeExtentsOffsetByOffset/300MiB",
+                                 BM_AccessibleRangeExtentsOffsetByOffset)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 }

@@ -166,6 +166,68 @@ QRect TextArea::characterRect(Pos pos) const
     return characterRect(pos, m_model.lineOf(pos), m_layout.xOf(pos));
 }
 
+QRect TextArea::rangeRect(Pos first, Pos last) const
+{
+    if (last < first)
+        return {};
+    last = std::min(last, first + (kAccessibleTextLimit - 1));
+    const Pos size = m_model.size();
+    const Pos from = std::clamp<Pos>(first, 0, size);
+    const Pos to = std::clamp<Pos>(last, 0, size);
+    const ByteMetrics &metrics = m_layout.metrics();
+
+    // Rows only grow along the range, and within a line x only grows: the union is the rectangle of
+    // the first offset and of the last, widened to the leftmost offset (a line start, when the range
+    // reaches one) and to the offset whose rectangle reaches furthest right. One walk finds them.
+    // A line ends at a CR LF pair; both bytes of the pair, and the end of the text, have rectangles
+    // one pixel wide at their x, the CR's advance counted into the LF's x.
+    const auto [head, tail] = m_model.pieces(from, std::min(size, to + 2));
+    const auto byteAt = [&head = head, &tail = tail, from](Pos pos) {
+        const auto i = static_cast<std::size_t>(pos - from);
+        return static_cast<unsigned char>(i < head.size() ? head[i] : tail[i - head.size()]);
+    };
+    const auto breakAt = [&](Pos pos) {
+        return pos + 1 < size && byteAt(pos) == '\r' && byteAt(pos + 1) == '\n';
+    };
+
+    std::size_t line = m_model.lineOf(from);
+    qreal x = m_layout.xOf(from);
+    QRect united = characterRect(from, line, x);
+    Pos reach = from;
+    std::size_t reachLine = line;
+    qreal reachX = x;
+    qreal reachRight = -1;
+    bool lineStartSeen = false;
+    bool afterBreak = from > 0 && m_model.lineEnd(line) == from - 1; // `from` is the LF of a pair
+    for (Pos pos = from;; ++pos) {
+        const bool isBreak = breakAt(pos);
+        const qreal right = isBreak || afterBreak || pos == size
+            ? x + 1
+            : x + std::max<qreal>(1, metrics.next(x, byteAt(pos)) - x);
+        if (right > reachRight) {
+            reachRight = right;
+            reach = pos;
+            reachLine = line;
+            reachX = x;
+        }
+        if (pos == to)
+            break;
+        if (afterBreak) {
+            ++line;
+            x = 0;
+            afterBreak = false;
+            if (!lineStartSeen) // every line starts at the same x, the leftmost there is
+                united |= characterRect(pos + 1, line, 0);
+            lineStartSeen = true;
+            continue;
+        }
+        afterBreak = isBreak;
+        x = metrics.next(x, byteAt(pos));
+    }
+    united |= characterRect(reach, reachLine, reachX);
+    return united | characterRect(to, line, x);
+}
+
 QRect TextArea::characterRect(Pos pos, std::size_t line, qreal x) const
 {
     const ByteMetrics &metrics = m_layout.metrics();

@@ -106,6 +106,10 @@ public:
     // pos (an empty-width caret rectangle at a line end) in viewport coordinates, and the position
     // nearest a viewport point.
     QRect characterRect(Pos pos) const override;
+    // The union of characterRect over the offsets [first, last], both included, of which only the
+    // first kAccessibleTextLimit count (an offset past the end stands for the end): in one pass over
+    // at most that many bytes, whatever the length of the text.
+    QRect rangeRect(Pos first, Pos last) const;
     Pos positionAt(QPoint viewportPoint) const override;
     void ensureCaretVisible();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;

@@ -1,6 +1,7 @@
 // The accessible interface of TextArea: text and editable text.
 
 #include "frame/text_codec.h"
+#include "widgets/accessible_range_extents.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ constexpr Pos kBoundaryWindow = 4096;
 // Outside the anonymous namespace: the area names it as the one reader of its model.
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface
+                           public QAccessibleEditableTextInterface,
+                           public AccessibleRangeExtents
 {
 public:
     explicit TextAreaAccessible(TextArea *area)
@@ -151,6 +153,10 @@ public:
     }
     int characterCount() const override { return clampToInt(model().size()); }
     QRect characterRect(int offset) const override;
+    QRect rangeRect(int start, int end) const override
+    {
+        return area()->rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
     int offsetAtPoint(const QPoint &point) const override
     {
         return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
@@ -291,6 +297,7 @@ void TextArea::installAccessible()
 {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
+        InstallAccessibleRangeExtents();
         return true;
     }();
     (void)installed;

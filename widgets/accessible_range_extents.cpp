@@ -1,0 +1,163 @@
+#include "widgets/accessible_range_extents.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Where Qt's bridge serves every accessible object, each at this path followed by "/" and its
+// QAccessible id, on the connection it names "a11y" to the accessibility bus.
+const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kBridgeConnection = QStringLiteral("a11y");
+const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
+constexpr uint kWindowCoordinates = 1; // AT-SPI's coordinate types: 0 screen, 1 window, 2 parent
+
+// Offsets asked one by one for a text that offers no range rectangle of its own, as the bridge
+// does for the whole range. The program's other texts (the key field, the labels) are single lines,
+// whose union the two ends give.
+constexpr int kAskedOffsets = 4096;
+
+QAccessibleInterface *accessibleAt(const QString &path)
+{
+    if (path.size() <= kBridgePath.size() + 1 || !path.startsWith(kBridgePath)
+        || path[kBridgePath.size()] != u'/')
+        return nullptr;
+    bool isId = false;
+    const QAccessible::Id id = QStringView(path).mid(kBridgePath.size() + 1).toUInt(&isId);
+    QAccessibleInterface *found = isId ? QAccessible::accessibleInterface(id) : nullptr;
+    return found && found->isValid() ? found : nullptr;
+}
+
+// The union of the rectangles of the offsets [start, end], in screen coordinates.
+QRect rangeExtents(QAccessibleInterface *accessible, int start, int end)
+{
+    QAccessibleTextInterface *text = accessible->textInterface();
+    if (const auto *own = dynamic_cast<const AccessibleRangeExtents *>(text))
+        return own->rangeRect(start, end);
+    QRect united = text->characterRect(start);
+    if (end - start < kAskedOffsets || accessible->state().multiLine) {
+        const int last = end - start < kAskedOffsets ? end : start + kAskedOffsets - 1;
+        for (int offset = start + 1; offset <= last; ++offset)
+            united |= text->characterRect(offset);
+        return united;
+    }
+    // On one line x only grows: the last character and the end (empty past the text) bound it.
+    return united | text->characterRect(end - 1) | text->characterRect(end);
+}
+
+// As the bridge does it: relative to the nearest window above the object.
+QRect inWindow(QAccessibleInterface *accessible, const QRect &rect)
+{
+    QAccessibleInterface *window = accessible;
+    while (window && window->role() != QAccessible::Window)
+        window = window->parent();
+    return window ? rect.translated(-window->rect().topLeft()) : rect;
+}
+
+// Stands at the bridge's path and answers GetRangeExtents for a text; everything else, and every
+// object that is not a text, goes to the bridge as before.
+class RangeExtentsHook : public QDBusVirtualObject
+{
+public:
+    using QDBusVirtualObject::QDBusVirtualObject;
+
+    void setBridge(QDBusVirtualObject *bridge) { m_bridge = bridge; }
+
+    QString introspect(const QString &path) const override
+    {
+        return m_bridge ? m_bridge->introspect(path) : QString();
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        try {
+            if (answer(message, connection))
+                return true;
+        } catch (...) {
+            // No memory for the reply: the bridge's own answer is the next best.
+        }
+        return m_bridge && m_bridge->handleMessage(message, connection);
+    }
+
+private:
+    static bool answer(const QDBusMessage &message, const QDBusConnection &connection)
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != kTextInterface
+            || message.member() != QLatin1String("GetRangeExtents")
+            || message.signature() != QLatin1String("iiu"))
+            return false;
+        QAccessibleInterface *accessible = accessibleAt(message.path());
+        if (!accessible || !accessible->textInterface())
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        const int start = arguments.at(0).toInt();
+        int end = arguments.at(1).toInt();
+        if (end == -1) // all characters
+            end = accessible->textInterface()->characterCount();
+        QRect extents;
+        if (end > start) {
+            extents = rangeExtents(accessible, start, end);
+            if (arguments.at(2).toUInt() == kWindowCoordinates)
+                extents = inWindow(accessible, extents);
+        }
+        connection.send(message.createReply(QVariant::fromValue(extents)));
+        return true;
+    }
+
+    QPointer<QDBusVirtualObject> m_bridge;
+};
+
+QPointer<RangeExtentsHook> hook;
+
+// Once the bridge has registered its objects, takes its place at its path and keeps it behind.
+void takeOverFromBridge()
+{
+    QDBusConnection bus(kBridgeConnection);
+    if (!bus.isConnected())
+        return;
+    auto *bridge = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(kBridgePath));
+    if (!bridge || bridge == hook)
+        return;
+    if (!hook)
+        hook = new RangeExtentsHook(QCoreApplication::instance());
+    hook->setBridge(bridge);
+    bus.unregisterObject(kBridgePath);
+    if (!bus.registerVirtualObject(kBridgePath, hook, QDBusConnection::SubPath))
+        bus.registerVirtualObject(kBridgePath, bridge, QDBusConnection::SubPath);
+}
+
+// The bridge turns accessibility on, then registers its objects: the take-over waits a turn of
+// the loop.
+class BridgeWatch : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active && QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), takeOverFromBridge);
+    }
+};
+
+} // namespace
+
+void InstallAccessibleRangeExtents()
+{
+    static BridgeWatch watch;
+    static const bool installed = [] {
+        QAccessible::installActivationObserver(&watch);
+        return true;
+    }();
+    (void)installed;
+    watch.accessibilityActiveChanged(QAccessible::isActive());
+}
+
+bool AccessibleRangeExtentsInFront()
+{
+    const QDBusConnection bus(kBridgeConnection);
+    return hook && bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == hook;
+}
