@@ -105,7 +105,9 @@ private:
             if (arguments.at(2).toUInt() == kWindowCoordinates)
                 extents = inWindow(accessible, extents);
         }
-        connection.send(message.createReply(QVariant::fromValue(extents)));
+        // Four integers, not a structure: what AT-SPI's clients read.
+        connection.send(message.createReply(
+            QList<QVariant> {extents.x(), extents.y(), extents.width(), extents.height()}));
         return true;
     }
 

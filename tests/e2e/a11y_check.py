@@ -249,6 +249,7 @@ def check_big_text(pyatspi, app_process, log_path):
             raise Failure(f"asked for the whole text, the screen reader got {len(whole)} characters, "
                           f"expected the first {REPLY_LIMIT}")
         log(f"asked for the whole text, the screen reader got its first {len(whole)} characters")
+        check_range_extents(pyatspi, text)
     elif text.getText(0, -1) != "antes":
         raise Failure("the load was refused, but the plain area no longer holds its text")
     # Still on the bus: the window answers again.
@@ -256,6 +257,34 @@ def check_big_text(pyatspi, app_process, log_path):
         raise Failure("velumo left the accessibility bus")
     end_with_sair(main, pyatspi, app_process)
     log("still on the bus, and Sair ended the probe with exit code 0")
+
+
+def as_box(extents):
+    """(x, y, width, height) of what pyatspi gives: a tuple or a BoundingBox."""
+    if hasattr(extents, "x"):
+        return (extents.x, extents.y, extents.width, extents.height)
+    return tuple(extents)
+
+
+def united(boxes):
+    left = min(b[0] for b in boxes)
+    top = min(b[1] for b in boxes)
+    right = max(b[0] + b[2] for b in boxes)
+    bottom = max(b[1] + b[3] for b in boxes)
+    return (left, top, right - left, bottom - top)
+
+
+def check_range_extents(pyatspi, text):
+    """The extents of the whole 100 MiB range are those of its first REPLY_LIMIT characters: the
+    first, the line break of the first line (every line is as wide), and the last counted."""
+    started = time.monotonic()
+    got = as_box(text.getRangeExtents(0, text.characterCount, pyatspi.DESKTOP_COORDS))
+    took = time.monotonic() - started
+    expected = united([as_box(text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS))
+                       for offset in (0, 78, 79, REPLY_LIMIT - 1)])
+    if got != expected:
+        raise Failure(f"the range extents of the whole text are {got}, expected {expected}")
+    log(f"the range extents of the whole text came in {took * 1000:.0f} ms")
 
 
 def check_program(pyatspi, app_process, window_role_only):

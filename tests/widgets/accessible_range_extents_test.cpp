@@ -10,7 +10,6 @@
 #include <QAccessibleWidget>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -141,7 +140,12 @@ protected:
         const QDBusMessage reply =
             ask(object, QStringLiteral("GetRangeExtents"), {start, end, QVariant::fromValue(coordinates)});
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        return reply.arguments().isEmpty() ? QRect() : qdbus_cast<QRect>(reply.arguments().at(0));
+        // x, y, width and height, four integers as AT-SPI's clients read them.
+        const QList<QVariant> box = reply.arguments();
+        EXPECT_EQ(reply.signature(), QStringLiteral("iiii"));
+        if (box.size() != 4)
+            return {};
+        return {box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()};
     }
 
     QMainWindow window; // a window to a screen reader, which window coordinates count from
