@@ -5,7 +5,7 @@
 // whole of a 300 MiB text: as the program answers them (the area's range rectangle), held to a few
 // milliseconds, and as the accessibility bridge alone would (every offset in turn).
 #include "ui/uvelumo.h"
-#include "widgets/accessible_range_extents.h"
+#include "widgets/accessible_text_ranges.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
@@ -103,7 +103,7 @@ QAccessibleTextInterface *hugeAccessibleText()
 void BM_AccessibleRangeExtents(benchmark::State &state)
 {
     QAccessibleTextInterface *access = hugeAccessibleText();
-    const auto *range = dynamic_cast<const AccessibleRangeExtents *>(access);
+    const auto *range = dynamic_cast<const AccessibleTextRanges *>(access);
     const int count = access->characterCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(range->rangeRect(0, count));

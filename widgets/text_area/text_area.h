@@ -110,6 +110,9 @@ public:
     // first kAccessibleTextLimit count (an offset past the end stands for the end): in one pass over
     // at most that many bytes, whatever the length of the text.
     QRect rangeRect(Pos first, Pos last) const;
+    // Puts the bytes [from, to) on the clipboard as copy() puts the selection; throws std::bad_alloc
+    // when there is no memory for them, leaving the clipboard as it was.
+    void copyRange(Pos from, Pos to) const;
     Pos positionAt(QPoint viewportPoint) const override;
     void ensureCaretVisible();
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -177,7 +180,7 @@ private:
     void reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept;
     // Typing and the clipboard (text_area_editing.cpp); what they do is said in TextAreaEditor.
     void updatePrimarySelection() const override;
-    QMimeData *mimeForSelection() const;
+    QMimeData *mimeForRange(Pos from, Pos to) const;
     bool insertFromMime(const QMimeData *mime);
     bool insertFromMimeAt(Pos pos, const QMimeData *mime) override;
     void insertTyped(const QString &text) override;

@@ -1,7 +1,7 @@
 // The accessible interface of TextArea: text and editable text.
 
 #include "frame/text_codec.h"
-#include "widgets/accessible_range_extents.h"
+#include "widgets/accessible_text_ranges.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ constexpr Pos kBoundaryWindow = 4096;
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface,
-                           public AccessibleRangeExtents
+                           public AccessibleTextRanges
 {
 public:
     explicit TextAreaAccessible(TextArea *area)
@@ -157,6 +157,7 @@ public:
     {
         return area()->rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
     }
+    void copyRange(int start, int end) const override { area()->copyRange(start, end); }
     int offsetAtPoint(const QPoint &point) const override
     {
         return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
@@ -297,7 +298,7 @@ void TextArea::installAccessible()
 {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
-        InstallAccessibleRangeExtents();
+        InstallAccessibleTextRanges();
         return true;
     }();
     (void)installed;

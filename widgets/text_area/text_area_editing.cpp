@@ -24,11 +24,13 @@ void TextArea::insertTyped(const QString &text)
                        [&] { afterEdit(m_model.insert(bytes, TextModel::EditKind::Typing)); });
 }
 
-QMimeData *TextArea::mimeForSelection() const
+QMimeData *TextArea::mimeForRange(Pos from, Pos to) const
 {
     // The clipboard keeps what was copied through any later edit, so the bytes are taken now: one
     // copy of them, no text made until a program asks for it.
-    const auto [first, second] = m_model.pieces(selectionStart(), selectionEnd());
+    from = std::clamp<Pos>(from, 0, m_model.size());
+    to = std::clamp<Pos>(to, from, m_model.size());
+    const auto [first, second] = m_model.pieces(from, to);
     QByteArray bytes(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
     std::copy(first.begin(), first.end(), bytes.begin());
     std::copy(second.begin(), second.end(), bytes.begin() + static_cast<qsizetype>(first.size()));
@@ -145,7 +147,12 @@ void TextArea::redo()
 void TextArea::copy() const
 {
     if (m_model.hasSelection())
-        QGuiApplication::clipboard()->setMimeData(mimeForSelection(), QClipboard::Clipboard);
+        copyRange(selectionStart(), selectionEnd());
+}
+
+void TextArea::copyRange(Pos from, Pos to) const
+{
+    QGuiApplication::clipboard()->setMimeData(mimeForRange(from, to), QClipboard::Clipboard);
 }
 
 void TextArea::cut()

@@ -1,18 +1,22 @@
 #include "tests/support/row_name.h"
 #include "tests/support/wait.h"
-#include "widgets/accessible_range_extents.h"
+#include "widgets/accessible_text_ranges.h"
 #include "widgets/text_area/text_area.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -75,7 +79,7 @@ QAccessibleInterface *billionFactory(const QString &, QObject *object)
 // A window with a huge text area and a long key-like line, on the accessibility bus, and a
 // connection of a screen reader's own to that bus. The ctest entry that runs these on the bus
 // (e2e.a11y_range_extents) sets VELUMO_REQUIRE_A11Y; elsewhere there may be no bus.
-class RangeExtentsOnTheBus : public testing::Test
+class TextRangesOnTheBus : public testing::Test
 {
 protected:
     void SetUp() override
@@ -101,7 +105,7 @@ protected:
         billion = new QWidget;
         billion->setObjectName(QStringLiteral("billion"));
         layout->addWidget(billion);
-        std::string text = "Bom dia, at\xE9 logo. \r\n";
+        text = std::string("Bom dia,\0at\xE9 logo. \r\n", 21);
         while (text.size() < (300u << 20))
             text += text;
         area->setText(text);
@@ -109,7 +113,7 @@ protected:
         window.resize(300, 200);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(WaitUntil([] { return AccessibleRangeExtentsInFront(); }, 15s))
+        ASSERT_TRUE(WaitUntil([] { return AccessibleTextRangesInFront(); }, 15s))
             << "the range hook never stood in front of the bridge";
 
         const QDBusMessage address = QDBusConnection::sessionBus().call(
@@ -124,12 +128,13 @@ protected:
 
     // Asks over the bus, as another program would, and waits for the answer while this program's
     // loop runs to give it.
-    QDBusMessage ask(QObject *object, const QString &member, const QList<QVariant> &arguments)
+    QDBusMessage ask(QObject *object, const QString &member, const QList<QVariant> &arguments,
+                     const QString &interface = QStringLiteral("org.a11y.atspi.Text"))
     {
         const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object));
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QDBusConnection(QStringLiteral("a11y")).baseService(), kBridgePath + QString::number(id),
-            QStringLiteral("org.a11y.atspi.Text"), member);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QDBusConnection(QStringLiteral("a11y")).baseService(),
+                                           kBridgePath + QString::number(id), interface, member);
         call.setArguments(arguments);
         QDBusPendingCall pending = reader.asyncCall(call, 120000);
         EXPECT_TRUE(WaitUntil([&] { return pending.isFinished(); }, 120s)) << "no answer";
@@ -148,6 +153,7 @@ protected:
         return {box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()};
     }
 
+    std::string text; // the area's
     QMainWindow window; // a window to a screen reader, which window coordinates count from
     TextArea *area = nullptr;
     QLineEdit *line = nullptr;
@@ -155,7 +161,7 @@ protected:
     QDBusConnection reader {QString()};
 };
 
-TEST_F(RangeExtentsOnTheBus, AreTheAreasBoundedUnionInScreenAndWindowCoordinates)
+TEST_F(TextRangesOnTheBus, AreTheAreasBoundedUnionInScreenAndWindowCoordinates)
 {
     const int count = QAccessible::queryAccessibleInterface(area)->textInterface()->characterCount();
     const QRect expected = area->rangeRect(0, count).translated(area->viewport()->mapToGlobal(QPoint(0, 0)));
@@ -165,7 +171,7 @@ TEST_F(RangeExtentsOnTheBus, AreTheAreasBoundedUnionInScreenAndWindowCoordinates
     EXPECT_TRUE(rangeExtents(area, 10, 10, 0).isNull()) << "an empty range has no extents";
 }
 
-TEST_F(RangeExtentsOnTheBus, OfALongLineAreItsEndsUnion)
+TEST_F(TextRangesOnTheBus, OfALongLineAreItsEndsUnion)
 {
     QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(line)->textInterface();
     const int count = text->characterCount();
@@ -176,7 +182,7 @@ TEST_F(RangeExtentsOnTheBus, OfALongLineAreItsEndsUnion)
     EXPECT_EQ(rangeExtents(line, 5, 40, 0), few);
 }
 
-TEST_F(RangeExtentsOnTheBus, AskForAFewRectanglesOfAHugeOneLineText)
+TEST_F(TextRangesOnTheBus, AskForAFewRectanglesOfAHugeOneLineText)
 {
     BillionCharacters::asked = 0;
     const int count = BillionCharacters::kCount;
@@ -184,7 +190,35 @@ TEST_F(RangeExtentsOnTheBus, AskForAFewRectanglesOfAHugeOneLineText)
     EXPECT_LE(BillionCharacters::asked, 3);
 }
 
-TEST_F(RangeExtentsOnTheBus, OtherRequestsStillReachTheBridge)
+// A copy or cut of a range takes it whole and byte for byte, a 0 byte as a 0 byte; the bridge
+// alone would copy the first characters that a text reply holds, with a stand-in for the 0.
+TEST_F(TextRangesOnTheBus, CopyTakesTheWholeRangeByteForByte)
+{
+    const QString editable = QStringLiteral("org.a11y.atspi.EditableText");
+    const QDBusMessage reply = ask(area, QStringLiteral("CopyText"), {0, -1}, editable);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(reply.arguments().at(0).toBool());
+    const QByteArray copied = QGuiApplication::clipboard()->mimeData()->data(TextArea::kBytesMimeType);
+    EXPECT_TRUE(copied.size() == static_cast<qsizetype>(text.size())
+                && std::equal(copied.begin(), copied.end(), text.begin()))
+        << "the clipboard holds " << copied.size() << " bytes";
+    EXPECT_EQ(area->text().size(), text.size()) << "a copy changes nothing";
+}
+
+TEST_F(TextRangesOnTheBus, CutTakesTheRangeOutAndOntoTheClipboard)
+{
+    const QString editable = QStringLiteral("org.a11y.atspi.EditableText");
+    const QDBusMessage reply = ask(area, QStringLiteral("CutText"), {4, 12}, editable);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(reply.arguments().at(0).toBool());
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(TextArea::kBytesMimeType).toStdString(),
+              text.substr(4, 8));
+    const std::string left = area->text();
+    EXPECT_EQ(left.size(), text.size() - 8);
+    EXPECT_EQ(left.substr(0, 16), text.substr(0, 4) + text.substr(12, 12));
+}
+
+TEST_F(TextRangesOnTheBus, OtherRequestsStillReachTheBridge)
 {
     const QDBusMessage reply = ask(area, QStringLiteral("GetText"), {0, 7});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();

@@ -1,4 +1,6 @@
-#include "widgets/accessible_range_extents.h"
+#include "widgets/accessible_text_ranges.h"
+
+#include <new>
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@ namespace {
 const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
 const QString kBridgeConnection = QStringLiteral("a11y");
 const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString kEditableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
 constexpr uint kWindowCoordinates = 1; // AT-SPI's coordinate types: 0 screen, 1 window, 2 parent
 
 // Offsets asked one by one for a text that offers no range rectangle of its own, as the bridge
@@ -37,7 +40,7 @@ QAccessibleInterface *accessibleAt(const QString &path)
 QRect rangeExtents(QAccessibleInterface *accessible, int start, int end)
 {
     QAccessibleTextInterface *text = accessible->textInterface();
-    if (const auto *own = dynamic_cast<const AccessibleRangeExtents *>(text))
+    if (const auto *own = dynamic_cast<const AccessibleTextRanges *>(text))
         return own->rangeRect(start, end);
     QRect united = text->characterRect(start);
     if (end - start < kAskedOffsets || accessible->state().multiLine) {
@@ -87,10 +90,20 @@ public:
 private:
     static bool answer(const QDBusMessage &message, const QDBusConnection &connection)
     {
-        if (message.type() != QDBusMessage::MethodCallMessage || message.interface() != kTextInterface
-            || message.member() != QLatin1String("GetRangeExtents")
-            || message.signature() != QLatin1String("iiu"))
+        if (message.type() != QDBusMessage::MethodCallMessage)
             return false;
+        if (message.interface() == kTextInterface && message.member() == QLatin1String("GetRangeExtents")
+            && message.signature() == QLatin1String("iiu"))
+            return answerRangeExtents(message, connection);
+        if (message.interface() == kEditableTextInterface && message.signature() == QLatin1String("ii")
+            && (message.member() == QLatin1String("CopyText")
+                || message.member() == QLatin1String("CutText")))
+            return answerCopy(message, connection, message.member() == QLatin1String("CutText"));
+        return false;
+    }
+
+    static bool answerRangeExtents(const QDBusMessage &message, const QDBusConnection &connection)
+    {
         QAccessibleInterface *accessible = accessibleAt(message.path());
         if (!accessible || !accessible->textInterface())
             return false;
@@ -108,6 +121,35 @@ private:
         // Four integers, not a structure: what AT-SPI's clients read.
         connection.send(message.createReply(
             QList<QVariant> {extents.x(), extents.y(), extents.width(), extents.height()}));
+        return true;
+    }
+
+    // A copy or cut of [start, end) through the text's own copy, whole and byte for byte. A copy
+    // that cannot get its memory answers false and, for a cut, deletes nothing.
+    static bool answerCopy(const QDBusMessage &message, const QDBusConnection &connection, bool cut)
+    {
+        QAccessibleInterface *accessible = accessibleAt(message.path());
+        QAccessibleTextInterface *text = accessible ? accessible->textInterface() : nullptr;
+        const auto *ranges = dynamic_cast<const AccessibleTextRanges *>(text);
+        QAccessibleEditableTextInterface *editable =
+            accessible ? accessible->editableTextInterface() : nullptr;
+        if (!ranges || (cut && !editable))
+            return false;
+        const QList<QVariant> arguments = message.arguments();
+        const int start = arguments.at(0).toInt();
+        int end = arguments.at(1).toInt();
+        if (end == -1)
+            end = text->characterCount();
+        bool copied = false;
+        try {
+            ranges->copyRange(start, end);
+            copied = true;
+        } catch (const std::bad_alloc &) {
+            // No memory for the copy: the clipboard keeps what it had, and the answer says so.
+        }
+        if (copied && cut)
+            editable->deleteText(start, end);
+        connection.send(message.createReply(copied));
         return true;
     }
 
@@ -147,7 +189,7 @@ public:
 
 } // namespace
 
-void InstallAccessibleRangeExtents()
+void InstallAccessibleTextRanges()
 {
     static BridgeWatch watch;
     static const bool installed = [] {
@@ -158,7 +200,7 @@ void InstallAccessibleRangeExtents()
     watch.accessibilityActiveChanged(QAccessible::isActive());
 }
 
-bool AccessibleRangeExtentsInFront()
+bool AccessibleTextRangesInFront()
 {
     const QDBusConnection bus(kBridgeConnection);
     return hook && bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == hook;
