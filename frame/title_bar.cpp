@@ -174,10 +174,12 @@ void TitleBar::followActivation()
     // The active window's bar in the selection colours, the others in the window's own.
     const bool active = m_window.isActiveWindow();
     QPalette colours = m_window.palette();
-    colours.setColor(QPalette::Window, active ? colours.color(QPalette::Active, QPalette::Highlight)
-                                              : colours.color(QPalette::Inactive, QPalette::Button));
-    colours.setColor(QPalette::WindowText, active ? colours.color(QPalette::Active, QPalette::HighlightedText)
-                                                  : colours.color(QPalette::Inactive, QPalette::WindowText));
+    colours.setColor(QPalette::Window,
+                     active ? colours.color(QPalette::Active, QPalette::Highlight)
+                            : colours.color(QPalette::Inactive, QPalette::Button));
+    colours.setColor(QPalette::WindowText,
+                     active ? colours.color(QPalette::Active, QPalette::HighlightedText)
+                            : colours.color(QPalette::Inactive, QPalette::WindowText));
     setPalette(colours);
 }
 
@@ -277,8 +279,14 @@ TitleBar *AddOwnTitleBar(QWidget &window, TitleBar::Icon icon, const BarRoom &ro
 {
     if (!OwnTitleBars())
         return nullptr;
-    window.setWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);
+    // The bar takes its buttons from the flags; the window then asks the desktop for no frame.
+    // Qt keeps a frame for any title-bar hint that stays beside the frameless one.
     auto *bar = new TitleBar(window, icon);
+    constexpr Qt::WindowFlags kTitleBarHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowShadeButtonHint
+        | Qt::WindowFullscreenButtonHint;
+    window.setWindowFlags((window.windowFlags() & ~kTitleBarHints) | Qt::FramelessWindowHint);
     const int height = bar->height();
 
     const bool fixed = window.minimumSize() == window.maximumSize();

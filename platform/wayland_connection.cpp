@@ -10,10 +10,9 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <wayland-client.h>
 
 #include <QGuiApplication>
-
-#include <wayland-client.h>
 
 namespace {
 
@@ -77,7 +76,7 @@ void noteGlobal(void *data, wl_registry *, std::uint32_t, const char *interface,
         *static_cast<bool *>(data) = true;
 }
 
-void ignoreGlobalRemoved(void *, wl_registry *, std::uint32_t) { }
+void ignoreGlobalRemoved(void *, wl_registry *, std::uint32_t) {}
 
 constexpr wl_registry_listener kGlobalListener = {noteGlobal, ignoreGlobalRemoved};
 

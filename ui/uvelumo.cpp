@@ -182,7 +182,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     updateExtent();
     // The client area is the layout's extent: the whole layout shows without scroll bars.
     resize(layoutExtent());
-    AddOwnTitleBar(*this, TitleBar::Icon::Window, [this](int height) { setViewportMargins(0, height, 0, 0); });
+    AddOwnTitleBar(*this, TitleBar::Icon::Window,
+                   [this](int height) { setViewportMargins(0, height, 0, 0); });
 
     RunGuarded([this] { FormCreate(); });
 }
