@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
@@ -267,6 +268,14 @@ void TitleBar::mousePressEvent(QMouseEvent *event)
     // A press at the window's top edge was taken for a resize before it got here.
     if (event->button() == Qt::LeftButton && m_window.windowHandle())
         m_window.windowHandle()->startSystemMove();
+}
+
+void TitleBar::paintEvent(QPaintEvent *)
+{
+    // A line between the bar and the client area, which may be of the same colour.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
 void TitleBar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -24,7 +24,7 @@
 
 namespace {
 
-using test_rows::PrintTo;
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // A top-level window that takes or refuses a close as a test sets it.
 class ClosableWindow : public QWidget
@@ -252,6 +252,39 @@ TEST(NoticeBoxTitleBar, CloseButtonEndsTheBoxAsOkDoes)
     EXPECT_EVENTUALLY(!box.isVisible());
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), QDialog::Accepted);
+}
+
+TEST(FailureBoxTitleBar, IsOursFixedAndItsCloseEndsTheBox)
+{
+    const ScopedOwnTitleBars own(true);
+    bool found = false;
+    bool minimize = true;
+    Qt::Edges corner = Qt::LeftEdge;
+    QRect buttons;
+    int barHeight = 0;
+    QSize size;
+    ModalBoxDriver driver([&](QWidget *box) {
+        TitleBar *bar = barOf(*box);
+        if (!bar)
+            return; // the driver reports the box still open
+        found = true;
+        minimize = inBar(*box, "TitleMinimize") != nullptr;
+        corner = bar->resizeEdgesAt(QPoint(box->width() - 1, box->height() - 1));
+        barHeight = bar->height();
+        size = box->size();
+        for (QPushButton *button : box->findChildren<QPushButton *>())
+            buttons |= QRect(button->mapTo(box, QPoint(0, 0)), button->size());
+        inBar<QToolButton>(*box, "TitleClose")->click();
+    });
+
+    ShowFailure("Falhou");
+
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(minimize);
+    EXPECT_EQ(corner, Qt::Edges());
+    // The box's own buttons stand whole below the bar.
+    EXPECT_GE(buttons.top(), barHeight);
+    EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(buttons));
 }
 
 struct DialogRow
