@@ -198,7 +198,7 @@ void TitleBar::watchPlatformWindow()
 
 bool TitleBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_watched && m_watched)
+    if (m_watched && watched == m_watched)
         return platformWindowEvent(event);
     if (watched != &m_window)
         return QWidget::eventFilter(watched, event);

@@ -5,11 +5,12 @@
 #include <functional>
 #include <optional>
 
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 class QLabel;
 class QToolButton;
-class QWindow;
 
 // A title bar of the program's own, for a desktop where the compositor leaves the title bar to its
 // clients (a Wayland compositor without server-side decorations): the toolkit's stand-in there
@@ -66,7 +67,7 @@ private:
     QLabel *m_caption;
     QToolButton *m_minimize = nullptr;
     QToolButton *m_close;
-    QWindow *m_watched = nullptr; // the platform window whose edge presses resize it
+    QPointer<QWindow> m_watched; // the platform window whose edge presses resize it
     bool m_edgeCursor = false;
 };
 
