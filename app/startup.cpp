@@ -3,6 +3,7 @@
 #include "frame/application_title.h"
 #include "frame/quit.h"
 #include "frame/text_codec.h"
+#include "frame/title_bar.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
 #include "ui/version.h"
@@ -33,6 +34,9 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     if (qtTranslations.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslations);
+
+    // Whether the windows carry title bars of their own is settled before the first is made.
+    OwnTitleBars();
 
     // The windows in creation order: the road destroys them in reverse, the About box first.
     QuitRoad road;

@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "frame/placement.h"
+#include "frame/title_bar.h"
 #include "platform/descriptors.h"
 #include "platform/window_manager.h"
 
@@ -147,6 +148,7 @@ bool FileDialog::Execute(QWidget *parent)
             dialog.selectFile(proposed.isAbsolute() ? proposed.fileName() : FileName);
         }
 
+        AddOwnTitleBar(dialog, TitleBar::Icon::Window);
         // Horizontally centred on the monitor of the active window, the top edge at a third of
         // the height the dialog leaves free there; the dialog counts with its frame.
         dialog.resize(dialog.sizeHint());

@@ -4,6 +4,7 @@
 #include "frame/clipboard.h"
 #include "frame/placement.h"
 #include "frame/text_codec.h"
+#include "frame/title_bar.h"
 #include "platform/window_manager.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ public:
         setText(fitted(ToQString(text)));
         setWindowModality(Qt::ApplicationModal);
         new NormalStateKeeper(this);
+        AddOwnTitleBar(*this, TitleBar::Icon::Window);
     }
 
 protected:
@@ -243,6 +245,8 @@ NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
     new NormalStateKeeper(this);
 
     layOut(ToQString(text));
+    AddOwnTitleBar(*this, TitleBar::Icon::None);
+    CentreFrameOn(*this, ScreenForNewBox());
     ShowExactTitle(*this, windowTitle());
     ShowNoIcon(*this);
     m_ok->setFocus(Qt::OtherFocusReason);
@@ -292,6 +296,4 @@ void NoticeBox::layOut(const QString &text)
     m_message->setGeometry(sideMargin, topMargin, textWidth, textHeight);
     m_ok->setGeometry((clientWidth - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
     setFixedSize(clientWidth, clientHeight);
-
-    CentreFrameOn(*this, ScreenForNewBox());
 }

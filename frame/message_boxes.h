@@ -108,7 +108,7 @@ public:
     void reject() override;
 
 private:
-    // Sizes the box to what it shows of `text` and centres it.
+    // Sizes the box to what it shows of `text`.
     void layOut(const QString &text);
 
     QLabel *m_message;

@@ -1,5 +1,6 @@
 #include "platform/wayland_connection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <wayland-client.h>
 
 #include <QGuiApplication>
 
@@ -55,6 +57,29 @@ struct DirCloser
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
+struct DisplayCloser
+{
+    void operator()(wl_display *display) const { wl_display_disconnect(display); }
+};
+
+struct RegistryDestroyer
+{
+    void operator()(wl_registry *registry) const { wl_registry_destroy(registry); }
+};
+
+// The global through which a compositor offers its own window decorations.
+constexpr std::string_view kDecorationManager = "zxdg_decoration_manager_v1";
+
+void noteGlobal(void *data, wl_registry *, std::uint32_t, const char *interface, std::uint32_t)
+{
+    if (interface && interface == kDecorationManager)
+        *static_cast<bool *>(data) = true;
+}
+
+void ignoreGlobalRemoved(void *, wl_registry *, std::uint32_t) {}
+
+constexpr wl_registry_listener kGlobalListener = {noteGlobal, ignoreGlobalRemoved};
+
 } // namespace
 
 bool OnWayland()
@@ -83,4 +108,29 @@ bool WaylandConnectionBroken()
             return true;
     }
     return false;
+}
+
+std::optional<bool> CompositorOffersDecorations(const char *display)
+{
+    const std::unique_ptr<wl_display, DisplayCloser> connection(wl_display_connect(display));
+    if (!connection)
+        return std::nullopt;
+    const std::unique_ptr<wl_registry, RegistryDestroyer> registry(wl_display_get_registry(connection.get()));
+    if (!registry)
+        return std::nullopt;
+    bool offered = false;
+    wl_registry_add_listener(registry.get(), &kGlobalListener, &offered);
+    // The compositor sends every global in answer to the registry request, before it answers the
+    // round trip's sync.
+    if (wl_display_roundtrip(connection.get()) < 0)
+        return std::nullopt;
+    return offered;
+}
+
+bool CompositorDrawsTitleBars()
+{
+    if (!OnWayland())
+        return true;
+    static const bool draws = CompositorOffersDecorations().value_or(true);
+    return draws;
 }

@@ -2,6 +2,7 @@
 
 #include "frame/message_boxes.h"
 #include "frame/placement.h"
+#include "frame/title_bar.h"
 #include "platform/window_manager.h"
 #include "ui/version.h"
 #include "ui_usobre.h"
@@ -53,6 +54,8 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     ScaleChildGeometry(this, scale);
     ScaleChildGeometry(Panel1, scale);
     setFixedSize(ScaledRect(QRect(QPoint(0, 0), designSize), scale).size());
+    // The box shows no icon in its title bar.
+    AddOwnTitleBar(*this, TitleBar::Icon::None);
 
     Version->setText(QStringLiteral(VELUMO_VERSION_TEXT));
     Version->resize(Version->sizeHint());

@@ -5,6 +5,7 @@
 #include "frame/placement.h"
 #include "frame/quit.h"
 #include "frame/text_codec.h"
+#include "frame/title_bar.h"
 #include "platform/window_manager.h"
 #include "ui/busy_cursor.h"
 #include "ui/text_files.h"
@@ -79,8 +80,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     InitPictureResources();
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmVelumo"));
-    // Where the compositor leaves the title bar to the program (weston does), Qt 6.4 draws its own
-    // with a maximise button whatever these flags say; NormalStateKeeper refuses that state too.
+    // Where the compositor leaves the title bar to the program (weston does), the window carries a
+    // title bar of its own, made from these flags; NormalStateKeeper refuses a maximise from anywhere.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     new NormalStateKeeper(this);
@@ -181,6 +182,8 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     updateExtent();
     // The client area is the layout's extent: the whole layout shows without scroll bars.
     resize(layoutExtent());
+    AddOwnTitleBar(*this, TitleBar::Icon::Window,
+                   [this](int height) { setViewportMargins(0, height, 0, 0); });
 
     RunGuarded([this] { FormCreate(); });
 }
