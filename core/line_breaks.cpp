@@ -157,12 +157,14 @@ std::size_t NormalizedLength(std::string_view text)
     return length;
 }
 
-void NormalizeLineBreaksInto(std::string_view text, char *out)
+std::size_t NormalizeLineBreaksInto(std::string_view text, char *out)
 {
+    char *const start = out;
     normalise(text, [&](const char *bytes, std::size_t n) {
         std::memcpy(out, bytes, n);
         out += n;
     });
+    return static_cast<std::size_t>(out - start);
 }
 
 bool HasOnlyCrLfBreaks(std::string_view text)

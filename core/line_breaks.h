@@ -11,9 +11,9 @@
 std::string NormalizeLineBreaks(std::string_view text);
 
 // The same into storage of the caller's, which must have room for NormalizedLength(text) bytes:
-// the text's length plus one for every lone CR and every lone LF.
+// the text's length plus one for every lone CR and every lone LF; gives the bytes written.
 std::size_t NormalizedLength(std::string_view text);
-void NormalizeLineBreaksInto(std::string_view text, char *out);
+std::size_t NormalizeLineBreaksInto(std::string_view text, char *out);
 
 // True when every CR is followed by an LF and every LF follows a CR: NormalizeLineBreaks would
 // give the text back unchanged.

@@ -8,6 +8,7 @@
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -84,13 +85,28 @@ void LoadTextFile(TextArea &area, const QByteArray &nativePath, LineBreaks lineB
         area.takeText(std::move(read));
         return;
     }
-    // Every lone CR and lone LF gains its partner.
+    // Every lone CR and lone LF gains its partner. The text is made a part at a time, and each
+    // part is indexed while the cache still holds it.
     const std::size_t length = static_cast<std::size_t>(read.size()) + read.loneBreaks();
     area.checkFits(static_cast<TextArea::Pos>(length));
     TextStorage text(static_cast<TextStorage::Pos>(length));
-    NormalizeLineBreaksInto(read.view(), text.data());
+    LineIndex::Builder textLines;
+    textLines.expect(text.size());
+    constexpr std::size_t kPart = 128 * 1024; // at most twice as many bytes come out
+    const std::string_view from = read.view();
+    char *out = text.data();
+    for (std::size_t at = 0; at < from.size();) {
+        std::size_t to = std::min(from.size(), at + kPart);
+        // A CR LF pair stays in one part: each part's breaks are judged on its own bytes.
+        if (to < from.size() && from[to - 1] == '\r' && from[to] == '\n')
+            ++to;
+        const std::size_t made = NormalizeLineBreaksInto(from.substr(at, to - at), out);
+        textLines.add({out, made});
+        out += made;
+        at = to;
+    }
     read = IndexedText(); // the file's bytes are no longer needed while the area takes the text
-    area.takeText(std::move(text));
+    area.takeText(IndexedText(std::move(text), std::move(textLines)));
 }
 
 void SaveTextFile(const TextArea &area, const QString &path)

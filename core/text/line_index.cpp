@@ -72,26 +72,37 @@ template<bool kBitInstructions>
 __attribute__((always_inline)) inline void LineIndex::Builder::window(Pos at, const std::uint64_t *pairs,
                                                                       std::size_t chunks, std::size_t bytes)
 {
+    // The counters live in locals across the loop: stored through `this` they would be written
+    // back and read again for every chunk, as the masks might alias them.
+    std::uint64_t lines = m_lines;
+    std::uint64_t run = m_run;
+    std::uint64_t longestRun = m_longestRun;
+    std::uint64_t lineLimit = m_lastLine + m_spacing.lines;
+    Pos posLimit = m_lastPos + static_cast<Pos>(m_spacing.bytes);
     for (std::size_t k = 0; k < chunks; ++k) {
         const Pos chunkAt = at + static_cast<Pos>(k * line_scan::kChunk);
         const std::size_t size = std::min(line_scan::kChunk, bytes - k * line_scan::kChunk);
-        unsigned found = 0;
-        if (pairs[k] != 0) {
-            found = kBitInstructions ? static_cast<unsigned>(__builtin_popcountll(pairs[k]))
-                                     : line_scan::popcount(pairs[k]);
-            m_longestRun = std::max(m_longestRun, m_run);
-            m_run = 0;
-        } else {
-            ++m_run;
-        }
+        const std::uint64_t found = kBitInstructions
+            ? static_cast<std::uint64_t>(__builtin_popcountll(pairs[k]))
+            : line_scan::popcount(pairs[k]);
+        // Without branches: whether a chunk holds a break follows the text, which a branch
+        // predictor cannot guess when lines are about a chunk long.
+        run = (run + 1) & (std::uint64_t(0) - std::uint64_t(found == 0));
+        longestRun = std::max(longestRun, run);
         // Most chunks set no mark: their lines are only counted.
-        if (m_lines + found - m_lastLine < m_spacing.lines
-            && chunkAt + static_cast<Pos>(size) - m_lastPos <= static_cast<Pos>(m_spacing.bytes)) {
-            m_lines += found;
+        if (lines + found < lineLimit && chunkAt + static_cast<Pos>(size) <= posLimit) {
+            lines += found;
             continue;
         }
+        m_lines = lines;
         chunkWithMarks(chunkAt, pairs[k], size);
+        lines = m_lines;
+        lineLimit = m_lastLine + m_spacing.lines;
+        posLimit = m_lastPos + static_cast<Pos>(m_spacing.bytes);
     }
+    m_lines = lines;
+    m_run = run;
+    m_longestRun = longestRun;
 }
 
 void LineIndex::Builder::windowPortable(Pos at, const std::uint64_t *pairs, std::size_t chunks,

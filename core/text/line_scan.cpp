@@ -8,7 +8,8 @@ namespace line_scan {
 
 namespace {
 
-// From the CR and LF bits of one chunk: the LFs that complete a pair, the lone bytes counted.
+// From the CR and LF bits of one chunk: the LFs that complete a pair, the lone bytes counted. The
+// loops below keep the carry in a local while they run: the masks they store could alias it.
 inline std::uint64_t pairsOf(std::uint64_t cr, std::uint64_t lf, Carry &carry)
 {
     const std::uint64_t before = (cr << 1) | carry.crBefore; // bit j: the byte before j is a CR
@@ -22,8 +23,10 @@ inline std::uint64_t pairsOf(std::uint64_t cr, std::uint64_t lf, Carry &carry)
 
 void masksBytewise(const char *p, std::size_t chunks, std::uint64_t *pairs, Carry &carry)
 {
+    Carry local = carry;
     for (std::size_t k = 0; k < chunks; ++k, p += kChunk)
-        maskTail(p, kChunk, pairs[k], carry);
+        maskTail(p, kChunk, pairs[k], local);
+    carry = local;
 }
 
 #ifdef VELUMO_X86_VECTORS
@@ -45,8 +48,10 @@ void masksSse2(const char *p, std::size_t chunks, std::uint64_t *pairs, Carry &c
 {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    Carry local = carry;
     for (std::size_t k = 0; k < chunks; ++k, p += kChunk)
-        pairs[k] = pairsOf(bitsSse2(p, cr), bitsSse2(p, lf), carry);
+        pairs[k] = pairsOf(bitsSse2(p, cr), bitsSse2(p, lf), local);
+    carry = local;
 }
 
 __attribute__((target("avx2"))) inline std::uint64_t bitsAvx2(__m256i low, __m256i high, __m256i byte)
@@ -61,11 +66,13 @@ __attribute__((target("avx2"))) void masksAvx2(const char *p, std::size_t chunks
 {
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
+    Carry local = carry;
     for (std::size_t k = 0; k < chunks; ++k, p += kChunk) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
-        pairs[k] = pairsOf(bitsAvx2(low, high, cr), bitsAvx2(low, high, lf), carry);
+        pairs[k] = pairsOf(bitsAvx2(low, high, cr), bitsAvx2(low, high, lf), local);
     }
+    carry = local;
 }
 
 __attribute__((target("avx512bw"))) void masksAvx512(const char *p, std::size_t chunks, std::uint64_t *pairs,
@@ -73,10 +80,12 @@ __attribute__((target("avx512bw"))) void masksAvx512(const char *p, std::size_t 
 {
     const __m512i cr = _mm512_set1_epi8('\r');
     const __m512i lf = _mm512_set1_epi8('\n');
+    Carry local = carry;
     for (std::size_t k = 0; k < chunks; ++k, p += kChunk) {
         const __m512i chunk = _mm512_loadu_si512(p);
-        pairs[k] = pairsOf(_mm512_cmpeq_epi8_mask(chunk, cr), _mm512_cmpeq_epi8_mask(chunk, lf), carry);
+        pairs[k] = pairsOf(_mm512_cmpeq_epi8_mask(chunk, cr), _mm512_cmpeq_epi8_mask(chunk, lf), local);
     }
+    carry = local;
 }
 
 #endif

@@ -1,5 +1,6 @@
 #include "core/text/undo_history.h"
 
+#include <algorithm>
 #include <utility>
 
 bool UndoHistory::continuesRun(const Step &edit) const
@@ -44,8 +45,10 @@ UndoHistory::Pending UndoHistory::begin(Step edit)
         pending.step = std::move(edit);
         return pending;
     }
-    // Room for the step now, so that adding it after the text has changed cannot fail.
-    m_steps.reserve(m_done + 1);
+    // Room for the step now, so that adding it after the text has changed cannot fail. The room
+    // doubles when it runs out: grown one step at a time, every new step would move all before it.
+    if (m_steps.capacity() < m_done + 1)
+        m_steps.reserve(std::max<std::size_t>(m_done + 1, 2 * m_steps.capacity()));
     pending.step = std::move(edit);
     return pending;
 }

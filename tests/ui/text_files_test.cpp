@@ -86,6 +86,14 @@ std::string everyByteNormalised()
     return bytes;
 }
 
+std::string repeated(const std::string &period, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += period;
+    return text;
+}
+
 // The line-break rule itself is tested on its own; here, what the window adds: the plain side's
 // open applies it to every kind of break at once, the cipher side's keeps every byte, and no byte
 // is lost on the way.
@@ -105,6 +113,10 @@ const LoadRow kLoadRows[] = {
                  6)},
     {"ZeroBytesKeptBreaksAroundThemNormalised", std::string("x\ny\0z\n", 6), std::string("x\r\ny\0z\r\n", 8)},
     {"EveryByteValue", everyByte(), everyByteNormalised()},
+    // Two megabytes, long enough to be made in parts: with seven bytes a period, the places where
+    // one part ends fall at every place of the period, between the CR and LF of a pair among them.
+    {"BreaksOfEveryKindAcrossTwoMegabytes", repeated("a\r\nb\rc\n", (2 << 20) / 7),
+     repeated("a\r\nb\r\nc\r\n", (2 << 20) / 7)},
     {"EmptyFileEmptiesTheArea", "", ""},
 };
 

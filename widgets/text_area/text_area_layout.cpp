@@ -1,5 +1,6 @@
 #include "widgets/text_area/text_area_layout.h"
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -9,8 +10,11 @@ namespace {
 // short one. A text this small is measured whole.
 constexpr TextModel::Pos kMeasureLineLimit = TextModel::Pos(64) * 1024;
 constexpr TextModel::Pos kMeasureTextLimit = TextModel::Pos(256) * 1024;
-// The bytes measured in one turn of the event loop while a large text is measured piece by piece.
-constexpr TextModel::Pos kMeasureChunk = 4 << 20;
+// The bytes measured in one turn of the event loop while a large text is measured piece by piece:
+// about a millisecond's work, so that a key or a paint waits little behind a turn.
+constexpr TextModel::Pos kMeasureChunk = 1 << 20;
+// How far ahead one search for tabs looks while short lines are measured.
+constexpr TextModel::Pos kPlainStretch = 64 * 1024;
 
 } // namespace
 
@@ -147,11 +151,31 @@ void TextLayout::measureLines(Pos budget)
 {
     const std::size_t lines = m_model.lineCount();
     Pos walked = 0;
+    // Short lines are measured in a stretch of the text that lies on one side of the gap and holds
+    // no tab, found once for many lines: a line inside it needs neither the gap's pieces nor a
+    // search for tabs of its own.
+    Pos plainFrom = 0;
+    Pos plainTo = 0;
+    const char *plain = nullptr;
     while (m_measuredLines < lines && walked < budget) {
         const Pos start = m_model.lineStart(m_measuredLines);
         const Pos end = m_model.lineEnd(m_measuredLines);
         if (end - start < kCheckpointStride) {
-            m_maxWidth = std::max(m_maxWidth, walk(0, start, end));
+            if (start < plainFrom || end > plainTo) {
+                // The first piece starts at `start` (it is empty only when the text ends there).
+                const std::string_view piece =
+                    m_model.pieces(start, std::min(m_model.size(), start + kPlainStretch)).first;
+                const void *tab = piece.empty() ? nullptr : std::memchr(piece.data(), '\t', piece.size());
+                plain = piece.data();
+                plainFrom = start;
+                plainTo = start
+                    + static_cast<Pos>(tab ? static_cast<const char *>(tab) - piece.data()
+                                           : static_cast<std::ptrdiff_t>(piece.size()));
+            }
+            const qreal width = end <= plainTo ? m_metrics.widthWithoutTabs(
+                                    plain + (start - plainFrom), static_cast<std::size_t>(end - start))
+                                               : walk(0, start, end);
+            m_maxWidth = std::max(m_maxWidth, width);
             walked += end - start + 1;
             ++m_measuredLines;
             continue;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QFontMetricsF>
 
@@ -84,4 +85,49 @@ ByteMetrics::ByteMetrics(const QFont &font)
     }
     for (qreal a : m_advance)
         m_widest = std::max(m_widest, a);
+    // Below 1024 pixels a byte, a run of 2^31 bytes still sums to fewer than 2^53 units, which a
+    // qreal holds exactly.
+    m_exactUnits = true;
+    for (int b = 0; b < 256; ++b) {
+        const qreal units = m_advance[b] * kUnitsPerPixel;
+        if (!(units >= 0 && units < 1024 * kUnitsPerPixel) || units != std::floor(units)) {
+            m_exactUnits = false;
+            break;
+        }
+        m_units[b] = static_cast<std::uint32_t>(units);
+    }
+}
+
+qreal ByteMetrics::widthWithoutTabs(const char *run, std::size_t n) const
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(run);
+    if (m_exactUnits) {
+        // Eight bytes a load; the order of the additions does not change an integer sum, so the
+        // bytes of a word are added in whatever order the word holds them.
+        std::uint64_t sum[4] = {0, 0, 0, 0};
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            sum[0] += std::uint64_t(m_units[word & 0xFF]) + m_units[(word >> 32) & 0xFF];
+            sum[1] += std::uint64_t(m_units[(word >> 8) & 0xFF]) + m_units[(word >> 40) & 0xFF];
+            sum[2] += std::uint64_t(m_units[(word >> 16) & 0xFF]) + m_units[(word >> 48) & 0xFF];
+            sum[3] += std::uint64_t(m_units[(word >> 24) & 0xFF]) + m_units[word >> 56];
+        }
+        for (; i < n; ++i)
+            sum[0] += m_units[bytes[i]];
+        return static_cast<qreal>((sum[0] + sum[1]) + (sum[2] + sum[3])) / kUnitsPerPixel;
+    }
+    // Four independent sums, so that a long run does not wait on one chain of additions.
+    qreal sum[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sum[0] += m_advance[bytes[i]];
+        sum[1] += m_advance[bytes[i + 1]];
+        sum[2] += m_advance[bytes[i + 2]];
+        sum[3] += m_advance[bytes[i + 3]];
+    }
+    for (; i < n; ++i)
+        sum[0] += m_advance[bytes[i]];
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
 }

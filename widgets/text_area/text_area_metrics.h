@@ -48,8 +48,7 @@ public:
     }
 
     // The x after a run of bytes that starts at x. A run without tabs is the plain sum of its
-    // advances, added in four independent sums so that long runs do not wait on one chain of
-    // additions; a tab depends on where it stands and is stepped through byte by byte.
+    // advances; a tab depends on where it stands and is stepped through byte by byte.
     qreal next(qreal x, const char *run, std::size_t n) const
     {
         if (n == 0)
@@ -59,26 +58,24 @@ public:
                 x = next(x, static_cast<unsigned char>(run[i]));
             return x;
         }
-        const auto *bytes = reinterpret_cast<const unsigned char *>(run);
-        qreal sum[4] = {0, 0, 0, 0};
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            sum[0] += m_advance[bytes[i]];
-            sum[1] += m_advance[bytes[i + 1]];
-            sum[2] += m_advance[bytes[i + 2]];
-            sum[3] += m_advance[bytes[i + 3]];
-        }
-        for (; i < n; ++i)
-            sum[0] += m_advance[bytes[i]];
-        return x + ((sum[0] + sum[1]) + (sum[2] + sum[3]));
+        return x + widthWithoutTabs(run, n);
     }
+    // The width of a run of bytes that holds no tab.
+    qreal widthWithoutTabs(const char *run, std::size_t n) const;
 
 private:
+    // The font engine gives advances in whole 64ths of a pixel. Counted in those units a run's
+    // width is an integer sum, which needs no chain of floating-point additions and comes out
+    // exactly as the sum of the advances one by one does; other advances are summed as qreals.
+    static constexpr qreal kUnitsPerPixel = 64;
+
     QFont m_font;
     QFont m_markFont;
     QRawFont m_rawFont;
     std::array<Kind, 256> m_kind {};
     std::array<qreal, 256> m_advance {};
+    std::array<std::uint32_t, 256> m_units {}; // m_advance in 64ths of a pixel, when m_exactUnits
+    bool m_exactUnits = false; // every advance is a whole number of units, and not huge
     std::array<quint32, 256> m_glyph {};
     std::array<QString, 256> m_mnemonic;
     qreal m_lineHeight = 0;

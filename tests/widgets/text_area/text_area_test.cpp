@@ -2,6 +2,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/wait.h"
 #include "widgets/text_area/text_area.h"
+#include "widgets/text_area/text_area_metrics.h"
 
 #include <functional>
 #include <memory>
@@ -272,6 +273,110 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Once a large text is measured, the range fits its widest line exactly, wherever tabs and the
+// editing gap stand among the lines measured before and in it.
+struct WidestLineRow
+{
+    const char *name;
+    std::string before; // the line just before the widest one
+    std::string widest;
+    bool editBefore; // a character typed into a line a little before the widest, right after the load
+};
+
+void PrintTo(const WidestLineRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const WidestLineRow kWidestLines[] = {
+    // Each "x" stands before a tab stop: summing advances as if the tab were a character gives a
+    // line wider by all of them.
+    {"TabsInTheWidestLine", "ab",
+     [] {
+         std::string line;
+         for (int i = 0; i < 30; ++i)
+             line += "x\t";
+         return line + "w";
+     }(),
+     false},
+    {"TabInTheLineBefore", "a\tb", std::string(400, 'w'), false},
+    {"GapBeforeTheWidestLine", "ab", std::string(400, 'w'), true},
+    {"MarksAndHighBytes", "ab", std::string(150, '\x01') + std::string(150, '\xC9'), false},
+};
+
+class WidestLine : public ShownArea, public testing::WithParamInterface<WidestLineRow>
+{
+};
+
+TEST_P(WidestLine, FitsTheRangeOnceMeasured)
+{
+    const WidestLineRow &row = GetParam();
+    // Past what is measured at once, so that the widest line is measured from the event loop.
+    std::string text;
+    while (text.size() < 390'000)
+        text += "ab\r\n";
+    const auto editAt = static_cast<TextArea::Pos>(text.size() - 40);
+    text += row.before + "\r\n";
+    const auto widestStart = static_cast<TextArea::Pos>(text.size());
+    text += row.widest + "\r\n";
+    while (text.size() < 420'000)
+        text += "ab\r\n";
+    area->setText(text);
+    TextArea::Pos widestEnd = widestStart + static_cast<TextArea::Pos>(row.widest.size());
+    if (row.editBefore) {
+        area->setSelection(editAt, editAt);
+        area->replaceSelection("z");
+        ++widestEnd;
+    }
+
+    QScrollBar *h = area->horizontalScrollBar();
+    const int width = area->viewport()->width();
+    auto last = [&] {
+        h->setValue(h->maximum());
+        return area->characterRect(widestEnd - 1);
+    };
+    auto fits = [&] {
+        const QRect r = last();
+        return r.right() <= width && r.left() >= width - 2 * r.width() - 4;
+    };
+    EXPECT_TRUE(WaitUntil(fits));
+    const QRect r = last();
+    EXPECT_LE(r.right(), width) << "the last character is cut off at the end of the range";
+    EXPECT_GE(r.left(), width - 2 * r.width() - 4) << "the range runs on past the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WidestLine, testing::ValuesIn(kWidestLines),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A run's width is the sum of its bytes' advances, whatever its length and bytes.
+TEST(ByteMetricsRun, IsTheSumOfTheBytesAdvances)
+{
+    std::string every;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\t')
+            every.push_back(static_cast<char>(b));
+    }
+    QFont fractional;
+    fractional.setPointSizeF(10.3);
+    for (const QFont &font : {QFont(), fractional}) {
+        const ByteMetrics metrics(font);
+        // Every length around a word of eight bytes, and every byte value at every place in it.
+        for (std::size_t length = 0; length <= 2 * 8 + 1; ++length) {
+            for (std::size_t from = 0; from + length <= every.size(); from += 7) {
+                qreal expected = 3.5;
+                for (std::size_t i = 0; i < length; ++i)
+                    expected = metrics.next(expected, static_cast<unsigned char>(every[from + i]));
+                EXPECT_DOUBLE_EQ(metrics.next(3.5, every.data() + from, length), expected)
+                    << length << " bytes from " << from;
+            }
+        }
+        qreal expected = 0;
+        for (char b : every)
+            expected = metrics.next(expected, static_cast<unsigned char>(b));
+        EXPECT_DOUBLE_EQ(metrics.next(0, every.data(), every.size()), expected) << "every byte";
+    }
+}
 
 // Long lines are laid out from cached checkpoints; after edits the layout must be the one a fresh
 // area gives the same text, and a click on a character must land on it.
