@@ -77,7 +77,11 @@ struct Road
                        {"oneLine500MiB", 500 * kMiB, 500 * kMiB, {}}};
     QString cipherPath;
     QString barePath;
-    QString smallPath; // 1 KiB, for the keystroke beside the large files
+    // 1 KiB of each shape, for the keystroke beside the large files of that shape.
+    Shape smallShapes[4] = {{"lines80", kKiB, kKiB, {}},
+                            {"short50M", kKiB, kKiB, {}},
+                            {"loneCr", kKiB, 2 * kKiB, {}},
+                            {"oneLine500MiB", kKiB, kKiB, {}}};
     QString bigPath; // 1 GiB, or empty when left out
     QString nextPlainOpen; // the file the plain side's open dialog answers with; the road's if empty
     QString plainHolds; // the file the plain area holds, as far as the benchmarks know
@@ -162,6 +166,14 @@ void writeShape(const Shape &shape)
     }
 }
 
+// "100MiB" for a whole number of MiB, "100MB" for a whole number of megabytes.
+std::string sizeName(std::size_t bytes)
+{
+    if (bytes % kMiB == 0)
+        return std::to_string(bytes / kMiB) + "MiB";
+    return std::to_string(bytes / 1'000'000) + "MB";
+}
+
 // The road window's control of that objectName.
 template<typename T>
 T *control(const char *name)
@@ -199,8 +211,10 @@ void setUpRoad(const char *onlyShape, bool withBigFile)
     }
     road->cipherPath = road->folder.filePath(QStringLiteral("cipher.vlm"));
     road->barePath = road->folder.filePath(QStringLiteral("bare.out"));
-    road->smallPath = road->folder.filePath(QStringLiteral("small.txt"));
-    writeTextFile(road->smallPath, kKiB);
+    for (Shape &shape : road->smallShapes) {
+        shape.path = road->folder.filePath(QString::fromLatin1(shape.name) + QStringLiteral(".small.txt"));
+        writeShape(shape);
+    }
     if (withBigFile) {
         road->bigPath = road->folder.filePath(QStringLiteral("big.txt"));
         writeTextFile(road->bigPath, kBigFileSize);
@@ -457,12 +471,18 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
         state.SkipWithError("the plain area does not hold the file");
         return;
     }
+    const TextArea::Pos before = area->size();
     for (auto _ : state) {
         area->setSelection(0, 0);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(area, &press);
         area->viewport()->repaint();
+        // What the loop would deliver before the next key: left queued, the events one keystroke
+        // posts pile up, and each post then scans all of them.
+        QCoreApplication::sendPostedEvents();
     }
+    if (area->size() != before + TextArea::Pos(state.iterations()))
+        state.SkipWithError("a keystroke was not taken");
 }
 
 // How long the window is busy from the press of the open button to the paint that shows the text.
@@ -505,16 +525,21 @@ void registerAll()
             ->UseRealTime()
             ->Repetitions(5);
     };
-    keystroke("1KiB", &road->smallPath, kKiB);
-    for (const Shape &shape : road->shapes)
-        keystroke(shape.name, &shape.path, shape.textSize);
+    // Named shape/size: a keystroke is held flat across the sizes of one shape, each painting a
+    // screen of the same lines.
+    for (std::size_t i = 0; i < std::size(road->shapes); ++i) {
+        const Shape &small = road->smallShapes[i];
+        const Shape &large = road->shapes[i];
+        keystroke(std::string(small.name) + "/1KiB", &small.path, small.textSize);
+        keystroke(std::string(large.name) + "/" + sizeName(large.fileSize), &large.path, large.textSize);
+    }
     if (!road->bigPath.isEmpty()) {
         benchmark::RegisterBenchmark("Big/OpenPlain1GiB", BM_OpenBigPlain)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1)
             ->Repetitions(3);
-        keystroke("1GiB", &road->bigPath, kBigFileSize);
+        keystroke("lines80/1GiB", &road->bigPath, kBigFileSize);
     }
 }
 
