@@ -286,11 +286,33 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
     return true;
 }
 
+bool TextModel::editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind)
+{
+    // A short string may hold its bytes inside itself, where a move leaves them behind; a long one
+    // moves in constant time, its bytes staying where they are, so the view below stays good while
+    // the step that owns them is recorded.
+    constexpr std::size_t kKeptFrom = 4096;
+    if (bytes.size() < kKeptFrom)
+        return edit(from, to, std::string_view(bytes), kind);
+    const std::string_view view = bytes;
+    UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind};
+    step.inserted = std::move(bytes);
+    m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, view); });
+    return true;
+}
+
 bool TextModel::insert(std::string_view bytes, EditKind kind)
 {
     if (hasSelection() && kind == EditKind::Typing)
         m_history.breakCoalescing(); // typing over a selection starts a new step
     return edit(selectionStart(), selectionEnd(), bytes, kind);
+}
+
+bool TextModel::insertOwned(std::string &&bytes, EditKind kind)
+{
+    if (hasSelection() && kind == EditKind::Typing)
+        m_history.breakCoalescing();
+    return editOwned(selectionStart(), selectionEnd(), std::move(bytes), kind);
 }
 
 bool TextModel::deleteBackward()

@@ -141,6 +141,9 @@ public:
     // they end between a CR and an LF). False when nothing changed.
     // Throws as setText does when the result would be too long.
     bool insert(std::string_view bytes, EditKind kind = EditKind::Other);
+    // The same with bytes the model may keep: a long insertion keeps them as its undo record instead
+    // of a copy. When it throws, the model is as it was and the bytes may be gone.
+    bool insertOwned(std::string &&bytes, EditKind kind = EditKind::Other);
     bool removeSelection() { return insert({}); }
     bool deleteBackward(); // the selection, else the character (or CR LF) before the caret
     bool deleteForward(); // the selection, else the character (or CR LF) after the caret
@@ -168,6 +171,7 @@ private:
     // Replaces [from, to) with bytes and updates lines, revision and caret; strong guarantee.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);
+    bool editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind);
     bool insideBreak(Pos pos) const;
     int byteClass(Pos pos) const;
 

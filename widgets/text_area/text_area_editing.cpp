@@ -52,8 +52,13 @@ bool TextArea::insertFromMime(const QMimeData *mime)
             inserted =
                 m_model.insert(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
         } else {
-            // Text from elsewhere: its line breaks become CR LF, as in a loaded file.
-            inserted = m_model.insert(NormalizeLineBreaks(FromQString(mime->text())));
+            // Text from elsewhere: its line breaks become CR LF, as in a loaded file. The bytes
+            // made here become the insertion's undo record, and are copied only where a break
+            // needs mending.
+            std::string bytes = FromQString(mime->text());
+            if (!HasOnlyCrLfBreaks(bytes))
+                bytes = NormalizeLineBreaks(bytes);
+            inserted = m_model.insertOwned(std::move(bytes));
         }
         afterEdit(inserted);
     });

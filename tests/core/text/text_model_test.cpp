@@ -364,6 +364,70 @@ TEST_F(Replacement, TooLongTextThrowsAndLeavesEverythingAsItWas)
     }
 }
 
+// Bytes handed over whole: a long insertion keeps them as its undo record, a short one copies
+// them; either way the model, its lines and its undo and redo are those of the same insertion
+// made from a view.
+struct OwnedInsertRow
+{
+    const char *name;
+    std::size_t length;
+    Pos selectFrom;
+    Pos selectTo;
+};
+
+void PrintTo(const OwnedInsertRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const OwnedInsertRow kOwnedInserts[] = {
+    {"ShortAtTheCaret", 10, 3, 3},
+    {"JustBelowTheKeepingLength", 4095, 3, 3},
+    {"LongAtTheCaret", 100000, 3, 3},
+    {"LongOverASelection", 100000, 1, 7},
+};
+
+class OwnedInsert : public testing::TestWithParam<OwnedInsertRow>
+{
+};
+
+TEST_P(OwnedInsert, IsTheSameEditAsAnInsertOfAView)
+{
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < GetParam().length; ++i)
+        bytes += i % 7 == 6 ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i % 26));
+    bytes.resize(GetParam().length);
+    TextModel viewed;
+    TextModel owned;
+    for (TextModel *model : {&viewed, &owned}) {
+        model->setText("0123\r\n456789");
+        model->select(GetParam().selectFrom, GetParam().selectTo);
+    }
+    ASSERT_TRUE(viewed.insert(bytes));
+    ASSERT_TRUE(owned.insertOwned(std::string(bytes)));
+    EXPECT_EQ(owned.text(), viewed.text());
+    EXPECT_EQ(owned.caret(), viewed.caret());
+    EXPECT_EQ(owned.lineCount(), viewed.lineCount());
+    ASSERT_TRUE(owned.undo());
+    EXPECT_EQ(owned.text(), "0123\r\n456789");
+    ASSERT_TRUE(owned.redo());
+    EXPECT_EQ(owned.text(), viewed.text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedInsert, testing::ValuesIn(kOwnedInserts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(OwnedInsert, TooLongThrowsAndLeavesEverythingAsItWas)
+{
+    TextModel small(5000);
+    small.setText("abcd");
+    small.setCaret(2);
+    EXPECT_THROW(small.insertOwned(std::string(5000, 'x')), Exception);
+    EXPECT_EQ(small.text(), "abcd");
+    EXPECT_EQ(small.caret(), 2);
+    EXPECT_FALSE(small.canUndo());
+}
+
 struct CaretRow
 {
     const char *name;
