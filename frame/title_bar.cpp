@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -119,12 +120,27 @@ TitleBar::TitleBar(QWidget &window, Icon icon)
     // Queued, so that a window that goes as it closes is not destroyed under its own button.
     connect(m_close, &QToolButton::clicked, this, &TitleBar::closeWindow, Qt::QueuedConnection);
 
+    // Read before the window is made frameless, as the buttons are.
+    m_windowMenu = window.windowFlags().testFlag(Qt::WindowSystemMenuHint);
     m_caption->setText(window.windowTitle());
     window.installEventFilter(this);
     followWindow();
     followIcon();
     followActivation();
     watchPlatformWindow();
+}
+
+void TitleBar::showWindowMenu(QPoint at)
+{
+    // The window menu offers what the bar's buttons do, and nothing the window refuses.
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("TitleMenu"));
+        if (m_minimize)
+            m_menu->addAction(QStringLiteral("Minimizar"), this, [this] { m_window.showMinimized(); });
+        m_menu->addAction(QStringLiteral("Fechar"), this, &TitleBar::closeWindow, Qt::QueuedConnection);
+    }
+    m_menu->popup(at);
 }
 
 void TitleBar::closeWindow()
@@ -265,6 +281,10 @@ void TitleBar::showEdgeCursor(QPoint position, QWidget *under)
 void TitleBar::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+    if (event->button() == Qt::RightButton && m_windowMenu) {
+        showWindowMenu(event->globalPosition().toPoint());
+        return;
+    }
     // A press at the window's top edge was taken for a resize before it got here.
     if (event->button() == Qt::LeftButton && m_window.windowHandle())
         m_window.windowHandle()->startSystemMove();

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 
 // A title bar of the program's own, for a desktop where the compositor leaves the title bar to its
@@ -60,6 +61,7 @@ private:
     bool platformWindowEvent(QEvent *event);
     void showEdgeCursor(QPoint position, QWidget *under);
     void closeWindow();
+    void showWindowMenu(QPoint at);
 
     QWidget &m_window;
     Icon m_iconKind;
@@ -67,6 +69,8 @@ private:
     QLabel *m_caption;
     QToolButton *m_minimize = nullptr;
     QToolButton *m_close;
+    bool m_windowMenu = false; // whether the window's flags ask for a window menu
+    QMenu *m_menu = nullptr; // made at its first showing
     QPointer<QWindow> m_watched; // the platform window whose edge presses resize it
     bool m_edgeCursor = false;
 };

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -234,6 +235,70 @@ TEST_F(ShownWindowWithBar, DoubleClickOnTheBarChangesNothing)
     WaitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
     EXPECT_EQ(window.geometry(), before);
+    EXPECT_TRUE(window.isVisible());
+}
+
+// --- The window menu: a right click on the bar offers what the buttons do, and no more.
+
+struct MenuRow
+{
+    const char *name;
+    Qt::WindowFlags flags;
+    QStringList items; // empty: no menu at all
+};
+
+class WindowMenu : public testing::TestWithParam<MenuRow>
+{
+};
+
+TEST_P(WindowMenu, OffersMinimiseWhereAskedAndCloseButNeverMaximise)
+{
+    const ScopedOwnTitleBars own(true);
+    ClosableWindow window(GetParam().flags);
+    ASSERT_NE(AddOwnTitleBar(window, TitleBar::Icon::Window), nullptr);
+    showExposed(window);
+    TitleBar *bar = barOf(window);
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->rect().center());
+
+    auto *menu = bar->findChild<QMenu *>("TitleMenu");
+    if (GetParam().items.isEmpty()) {
+        EXPECT_TRUE(menu == nullptr || !menu->isVisible());
+        return;
+    }
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EVENTUALLY(menu->isVisible());
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, GetParam().items);
+    menu->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, WindowMenu,
+    testing::Values(MenuRow {"MainWindow",
+                             Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+                             {QStringLiteral("Minimizar"), QStringLiteral("Fechar")}},
+                    MenuRow {"DialogWithAMenu",
+                             Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                 | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                             {QStringLiteral("Fechar")}},
+                    // Qt adds the window menu to any window with a button on its title bar.
+                    MenuRow {"NoMenuAsked", Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ShownWindowWithBar, WindowMenuCloseAsksTheWindowWhichMayRefuse)
+{
+    window.refuse = true;
+    TitleBar *bar = barOf(window);
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->rect().center());
+    auto *menu = bar->findChild<QMenu *>("TitleMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->actions().last()->trigger();
+
+    EXPECT_EVENTUALLY(window.closeEvents == 1);
     EXPECT_TRUE(window.isVisible());
 }
 
