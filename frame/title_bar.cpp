@@ -120,27 +120,20 @@ TitleBar::TitleBar(QWidget &window, Icon icon)
     // Queued, so that a window that goes as it closes is not destroyed under its own button.
     connect(m_close, &QToolButton::clicked, this, &TitleBar::closeWindow, Qt::QueuedConnection);
 
-    // Read before the window is made frameless, as the buttons are.
-    m_windowMenu = window.windowFlags().testFlag(Qt::WindowSystemMenuHint);
+    // The window menu, made from the flags as the buttons are, offers what they do.
+    if (window.windowFlags().testFlag(Qt::WindowSystemMenuHint)) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("TitleMenu"));
+        if (m_minimize)
+            m_menu->addAction(QStringLiteral("Minimizar"), m_minimize, &QToolButton::click);
+        m_menu->addAction(QStringLiteral("Fechar"), m_close, &QToolButton::click);
+    }
     m_caption->setText(window.windowTitle());
     window.installEventFilter(this);
     followWindow();
     followIcon();
     followActivation();
     watchPlatformWindow();
-}
-
-void TitleBar::showWindowMenu(QPoint at)
-{
-    // The window menu offers what the bar's buttons do, and nothing the window refuses.
-    if (!m_menu) {
-        m_menu = new QMenu(this);
-        m_menu->setObjectName(QStringLiteral("TitleMenu"));
-        if (m_minimize)
-            m_menu->addAction(QStringLiteral("Minimizar"), this, [this] { m_window.showMinimized(); });
-        m_menu->addAction(QStringLiteral("Fechar"), this, &TitleBar::closeWindow, Qt::QueuedConnection);
-    }
-    m_menu->popup(at);
 }
 
 void TitleBar::closeWindow()
@@ -281,8 +274,8 @@ void TitleBar::showEdgeCursor(QPoint position, QWidget *under)
 void TitleBar::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (event->button() == Qt::RightButton && m_windowMenu) {
-        showWindowMenu(event->globalPosition().toPoint());
+    if (event->button() == Qt::RightButton && m_menu) {
+        m_menu->popup(event->globalPosition().toPoint());
         return;
     }
     // A press at the window's top edge was taken for a resize before it got here.

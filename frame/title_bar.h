@@ -61,7 +61,6 @@ private:
     bool platformWindowEvent(QEvent *event);
     void showEdgeCursor(QPoint position, QWidget *under);
     void closeWindow();
-    void showWindowMenu(QPoint at);
 
     QWidget &m_window;
     Icon m_iconKind;
@@ -69,8 +68,7 @@ private:
     QLabel *m_caption;
     QToolButton *m_minimize = nullptr;
     QToolButton *m_close;
-    bool m_windowMenu = false; // whether the window's flags ask for a window menu
-    QMenu *m_menu = nullptr; // made at its first showing
+    QMenu *m_menu = nullptr; // where the window's flags ask for a window menu
     QPointer<QWindow> m_watched; // the platform window whose edge presses resize it
     bool m_edgeCursor = false;
 };

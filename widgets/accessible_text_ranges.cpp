@@ -1,6 +1,7 @@
 #include "widgets/accessible_text_ranges.h"
 
 #include <new>
+#include <utility>
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -62,9 +63,17 @@ QRect inWindow(QAccessibleInterface *accessible, const QRect &rect)
     return window ? rect.translated(-window->rect().topLeft()) : rect;
 }
 
-// Stands at the bridge's path and answers GetRangeExtents for a text; everything else, and every
-// object that is not a text, goes to the bridge as before.
-class RangeExtentsHook : public QDBusVirtualObject
+// The range [start, end] or [start, end) a request names: its first two arguments, an end of -1
+// standing for the end of the text.
+std::pair<int, int> rangeAsked(const QList<QVariant> &arguments, const QAccessibleTextInterface &text)
+{
+    const int end = arguments.at(1).toInt();
+    return {arguments.at(0).toInt(), end == -1 ? text.characterCount() : end};
+}
+
+// Stands at the bridge's path and answers range extents, copies and cuts for a text; everything
+// else, and every object that is not a text, goes to the bridge as before.
+class TextRangesHook : public QDBusVirtualObject
 {
 public:
     using QDBusVirtualObject::QDBusVirtualObject;
@@ -108,10 +117,7 @@ private:
         if (!accessible || !accessible->textInterface())
             return false;
         const QList<QVariant> arguments = message.arguments();
-        const int start = arguments.at(0).toInt();
-        int end = arguments.at(1).toInt();
-        if (end == -1) // all characters
-            end = accessible->textInterface()->characterCount();
+        const auto [start, end] = rangeAsked(arguments, *accessible->textInterface());
         QRect extents;
         if (end > start) {
             extents = rangeExtents(accessible, start, end);
@@ -135,11 +141,7 @@ private:
             accessible ? accessible->editableTextInterface() : nullptr;
         if (!ranges || (cut && !editable))
             return false;
-        const QList<QVariant> arguments = message.arguments();
-        const int start = arguments.at(0).toInt();
-        int end = arguments.at(1).toInt();
-        if (end == -1)
-            end = text->characterCount();
+        const auto [start, end] = rangeAsked(message.arguments(), *text);
         bool copied = false;
         try {
             ranges->copyRange(start, end);
@@ -156,7 +158,7 @@ private:
     QPointer<QDBusVirtualObject> m_bridge;
 };
 
-QPointer<RangeExtentsHook> hook;
+QPointer<TextRangesHook> hook;
 
 // Once the bridge has registered its objects, takes its place at its path and keeps it behind.
 void takeOverFromBridge()
@@ -168,7 +170,7 @@ void takeOverFromBridge()
     if (!bridge || bridge == hook)
         return;
     if (!hook)
-        hook = new RangeExtentsHook(QCoreApplication::instance());
+        hook = new TextRangesHook(QCoreApplication::instance());
     hook->setBridge(bridge);
     bus.unregisterObject(kBridgePath);
     if (!bus.registerVirtualObject(kBridgePath, hook, QDBusConnection::SubPath))

@@ -1,6 +1,7 @@
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "frame/title_bar.h"
+#include "tests/frame/title_bar_lookup.h"
 #include "tests/support/modal_flow.h"
 #include "tests/support/row_name.h"
 #include "tests/support/wait.h"
@@ -46,18 +47,6 @@ protected:
         event->setAccepted(!refuse);
     }
 };
-
-TitleBar *barOf(QWidget &window)
-{
-    return window.findChild<TitleBar *>("TitleBar");
-}
-
-template<typename Control = QWidget>
-Control *inBar(QWidget &window, const char *name)
-{
-    TitleBar *bar = barOf(window);
-    return bar ? bar->findChild<Control *>(name) : nullptr;
-}
 
 // The window's client area: everything below its bar.
 QRect clientArea(QWidget &window)

@@ -1,4 +1,5 @@
 #include "frame/title_bar.h"
+#include "tests/frame/title_bar_lookup.h"
 #include "tests/support/modal_flow.h"
 #include "tests/support/row_name.h"
 #include "tests/support/wait.h"
@@ -19,18 +20,6 @@
 namespace {
 
 using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
-
-TitleBar *barOf(QWidget &window)
-{
-    return window.findChild<TitleBar *>("TitleBar");
-}
-
-template<typename Control = QWidget>
-Control *inBar(QWidget &window, const char *name)
-{
-    TitleBar *bar = barOf(window);
-    return bar ? bar->findChild<Control *>(name) : nullptr;
-}
 
 struct WindowRow
 {
