@@ -41,10 +41,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -470,6 +472,19 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
     if (area->size() < TextArea::Pos(size)) {
         state.SkipWithError("the plain area does not hold the file");
         return;
+    }
+    // A large text is measured a part at a time from the event loop, and until then its range stands
+    // at a bound that typing does not move. The keystroke a user makes comes later: the loop runs
+    // until the range has held still for a while.
+    QScrollBar *h = area->horizontalScrollBar();
+    QElapsedTimer still;
+    still.start();
+    for (int maximum = h->maximum(); still.elapsed() < 200;) {
+        QCoreApplication::processEvents();
+        if (h->maximum() != maximum) {
+            maximum = h->maximum();
+            still.restart();
+        }
     }
     const TextArea::Pos before = area->size();
     for (auto _ : state) {

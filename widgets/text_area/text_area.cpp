@@ -152,12 +152,40 @@ void TextArea::updateScrollBars()
     v->setRange(0, static_cast<int>(std::clamp<qint64>(lines - fullyVisibleLines(), 0, INT_MAX)));
     v->setPageStep(fullyVisibleLines());
     v->setSingleStep(1);
-    QScrollBar *h = horizontalScrollBar();
     const qreal content = m_layout.scrollWidth() + 2 * margin() + 1;
-    const qreal range = std::ceil(content - viewport()->width());
-    h->setRange(0, static_cast<int>(std::clamp<qreal>(range, 0, INT_MAX / 2)));
-    h->setPageStep(std::max(1, viewport()->width()));
-    h->setSingleStep(std::max(1, static_cast<int>(m_layout.metrics().averageWidth() * 2)));
+    setHorizontalRange(std::ceil(content - viewport()->width()), 1);
+}
+
+qreal TextArea::scrollX() const
+{
+    return static_cast<qreal>(horizontalScrollBar()->value()) * m_scrollUnit;
+}
+
+void TextArea::setHorizontalRange(qreal pixels, int smallestUnit)
+{
+    QScrollBar *h = horizontalScrollBar();
+    const qreal kept = scrollX();
+    // A text holds at most 2^31 bytes, each a few dozen pixels at most: the unit stays small.
+    constexpr qreal kMostUnits = INT_MAX / 2;
+    int unit = smallestUnit;
+    while (pixels / unit > kMostUnits && unit < (1 << 20))
+        unit *= 2;
+    const auto units = [&](qreal px) {
+        return static_cast<int>(std::clamp<qreal>(std::ceil(px / unit), 0, kMostUnits));
+    };
+    const bool rescaled = unit != m_scrollUnit;
+    m_scrollUnit = unit;
+    h->setRange(0, units(pixels));
+    h->setPageStep(std::max(1, units(viewport()->width())));
+    h->setSingleStep(std::max(1, units(m_layout.metrics().averageWidth() * 2)));
+    if (rescaled)
+        setScrollX(kept);
+}
+
+void TextArea::setScrollX(qreal pixels)
+{
+    horizontalScrollBar()->setValue(static_cast<int>(
+        std::clamp<qreal>(std::floor(pixels / m_scrollUnit), 0, horizontalScrollBar()->maximum())));
 }
 
 QRect TextArea::characterRect(Pos pos) const
@@ -234,7 +262,7 @@ QRect TextArea::characterRect(Pos pos, std::size_t line, qreal x) const
     const qreal right = pos < m_model.lineEnd(line) ? metrics.next(x, m_model.at(pos)) : x;
     const qreal top = (static_cast<qreal>(line) - verticalScrollBar()->value()) * metrics.lineHeight();
     // Kept within int range for characters far outside the view.
-    const qreal left = std::clamp<qreal>(margin() + x - horizontalScrollBar()->value(), -1e9, 1e9);
+    const qreal left = std::clamp<qreal>(margin() + x - scrollX(), -1e9, 1e9);
     return QRectF(left, std::clamp<qreal>(top, -1e9, 1e9), std::max<qreal>(1, right - x),
                   metrics.lineHeight())
         .toAlignedRect();
@@ -245,7 +273,7 @@ TextArea::Pos TextArea::positionAt(QPoint point) const
     const auto row = static_cast<qint64>(std::floor(point.y() / m_layout.metrics().lineHeight()));
     const auto line = std::clamp<qint64>(verticalScrollBar()->value() + row, 0,
                                          static_cast<qint64>(m_model.lineCount()) - 1);
-    const qreal x = point.x() - margin() + horizontalScrollBar()->value();
+    const qreal x = point.x() - margin() + scrollX();
     return m_layout.positionInLine(static_cast<std::size_t>(line), x);
 }
 
@@ -259,18 +287,19 @@ void TextArea::ensureCaretVisible()
     else if (line >= v->value() + fullyVisibleLines())
         v->setValue(static_cast<int>(line - fullyVisibleLines() + 1));
 
-    QScrollBar *h = horizontalScrollBar();
     const qreal x = m_layout.xOf(caret);
     const int width = viewport()->width() - 2 * margin() - 1;
+    const qreal scrolled = scrollX();
     // Jump by a third of the width, as the classic edit control does, rather than pixel by pixel.
-    if (x < h->value())
-        h->setValue(static_cast<int>(std::max<qreal>(0, x - width / 3.0)));
-    else if (x > h->value() + width) {
+    if (x < scrolled) {
+        setScrollX(std::max<qreal>(0, x - width / 3.0));
+    } else if (x > scrolled + width) {
         // The range ends where the widest line's end meets the right edge; a caret beyond that
         // (a long line whose width is not measured yet) widens it to just that far.
-        if (h->maximum() < x - width)
-            h->setMaximum(static_cast<int>(std::min<qreal>(std::ceil(x - width), INT_MAX / 2)));
-        h->setValue(static_cast<int>(std::min<qreal>(x - width * 2 / 3.0, h->maximum())));
+        const qreal reach = std::ceil(x - width);
+        if (static_cast<qreal>(horizontalScrollBar()->maximum()) * m_scrollUnit < reach)
+            setHorizontalRange(reach, m_scrollUnit);
+        setScrollX(x - width * 2 / 3.0);
     }
 }
 
@@ -282,7 +311,7 @@ void TextArea::paintEvent(QPaintEvent *)
         TextAreaPainter::View view;
         view.firstLine = verticalScrollBar()->value();
         view.lines = visibleLines();
-        view.scrollX = horizontalScrollBar()->value();
+        view.scrollX = scrollX();
         view.left = margin() - view.scrollX;
         view.width = viewport()->width();
         view.showSelection = m_focusLook;

@@ -160,6 +160,13 @@ private:
     int visibleLines() const;
     int fullyVisibleLines() const final; // final: the constructor calls it
     void updateScrollBars();
+    // The horizontal scroll position in pixels. The scroll bar counts in units of m_scrollUnit
+    // pixels, so that a line wider than its int range can still be scrolled to its end.
+    qreal scrollX() const;
+    // Sets the horizontal range to `pixels`, in the smallest unit from `smallestUnit` up that holds
+    // it; the view stays where it was.
+    void setHorizontalRange(qreal pixels, int smallestUnit);
+    void setScrollX(qreal pixels);
     std::string accessibleTextBefore(std::string_view newText) const;
     void replaced(const std::string &before); // after the model took a new whole text
     void contentChanged(); // after every change of content made through the model
@@ -194,6 +201,7 @@ private:
     TextAreaMouse m_mouse;
     TextAreaInputMethod m_inputMethod;
     qreal m_goalX = -1; // the x that vertical moves keep, or -1
+    int m_scrollUnit = 1; // pixels per step of the horizontal scroll bar's value, a power of two
     bool m_readOnly = false;
     bool m_caretOn = false;
     bool m_focusLook = false; // drawn as focused: selection shown (kept while a popup is open)

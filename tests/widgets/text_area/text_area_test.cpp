@@ -140,6 +140,44 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     EXPECT_LE(caret.right(), area.viewport()->width());
 }
 
+// A line wider than a scroll bar's int range of pixels: its end can still be reached, by the caret
+// and by the bar, and positions map back to the bytes under them.
+TEST(TextAreaScrolling, ALineWiderThanTheScrollBarsIntRangeScrollsToItsEnd)
+{
+    TextArea area;
+    area.resize(300, 200);
+    QFont big = area.font();
+    big.setPixelSize(1000); // a few million characters then pass 2^31 pixels
+    area.setFont(big);
+    constexpr TextArea::Pos kLine = 4'000'000;
+    area.setText(std::string(kLine, 'w') + "\r\nshort");
+    const int width = area.viewport()->width();
+    ASSERT_GT(area.characterRect(kLine).left() - area.characterRect(0).left(), 0);
+
+    area.setSelection(kLine, kLine);
+    area.ensureCaretVisible();
+    const QRect end = area.characterRect(kLine);
+    EXPECT_GE(end.left(), 0);
+    EXPECT_LE(end.right(), width);
+    const QRect last = area.characterRect(kLine - 1);
+    EXPECT_EQ(area.positionAt(last.center()), kLine - 1);
+
+    // The range fits the line once the line is measured, a part at a time from the event loop.
+    QScrollBar *h = area.horizontalScrollBar();
+    const auto lastAtMaximum = [&] {
+        h->setValue(h->maximum());
+        return area.characterRect(kLine - 1);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return lastAtMaximum().left() >= width - 2 * last.width() - 4; }))
+        << "the range runs on past the line";
+    EXPECT_LE(lastAtMaximum().right(), width) << "the last character is cut off at the end of the range";
+
+    area.setSelection(0, 0);
+    area.ensureCaretVisible();
+    EXPECT_EQ(h->value(), 0);
+    EXPECT_EQ(area.positionAt(area.characterRect(0).center()), 0);
+}
+
 // The horizontal range follows the widest line, however its text came in: at the range's end the
 // last character of that line stands at the right edge of the view, neither cut off nor scrolled
 // out of it, and it is the range a fresh area holding the same text has.
