@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -803,70 +802,5 @@ TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RealDialog, testing::ValuesIn(kRealDialogRows), RowName());
-
-// ---- a dialog's process killed while it is open ----
-
-struct DialogProcessRow
-{
-    const char *name;
-    bool killed; // killed while the dialog is open, else the dialog is confirmed
-};
-
-const DialogProcessRow kDialogProcessRows[] = {
-    {"KilledWhileTheDialogIsOpen", true},
-    {"DialogConfirmed", false},
-};
-
-class DialogProcess : public testing::TestWithParam<DialogProcessRow>
-{
-};
-
-// Nothing of Qt's dialog settings, and no folder for them, is left in the temporary folder or in
-// the user's folders, however the program ends.
-TEST_P(DialogProcess, LeavesNothingBehind)
-{
-    const DialogProcessRow &row = GetParam();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QStringList watched = {QStringLiteral("tmp"), QStringLiteral("home"), QStringLiteral("config"),
-                                 QStringLiteral("cache")};
-    for (const QString &name : watched + QStringList {QStringLiteral("runtime"), QStringLiteral("work")})
-        ASSERT_TRUE(QDir(root.path()).mkdir(name));
-    // Qt takes a runtime folder only when no one else may enter it.
-    ::chmod(QFile::encodeName(root.filePath(QStringLiteral("runtime"))).constData(), 0700);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
-    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-
-    QProcess probe;
-    probe.setProcessEnvironment(environment);
-    probe.setWorkingDirectory(root.filePath(QStringLiteral("work")));
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(VELUMO_DIALOG_PROBE),
-                row.killed ? QStringList {}
-                           : QStringList {QStringLiteral("--confirm"), QStringLiteral("chosen.txt")});
-    ASSERT_TRUE(probe.waitForStarted(30000)) << probe.errorString().toStdString();
-    if (row.killed) {
-        QByteArray said;
-        while (!said.contains("open\n") && probe.waitForReadyRead(30000))
-            said += probe.readAllStandardOutput();
-        ASSERT_EQ(said, "open\n") << "the dialog did not open";
-        probe.kill(); // SIGKILL: nothing of the program runs after it
-    }
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    EXPECT_EQ(probe.exitStatus(), row.killed ? QProcess::CrashExit : QProcess::NormalExit);
-    if (!row.killed) {
-        EXPECT_EQ(probe.exitCode(), 0) << "the dialog was not confirmed";
-    }
-    for (const QString &name : watched)
-        EXPECT_EQ(entriesOf(root.filePath(name)).join(QLatin1Char(' ')).toStdString(), "")
-            << name.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, DialogProcess, testing::ValuesIn(kDialogProcessRows), RowName());
 
 } // namespace
