@@ -2,6 +2,15 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <cerrno>
+#include <sys/types.h>
+#include <sys/xattr.h>
+
+namespace {
+
+constexpr const char *kCapability = "security.capability";
+
+} // namespace
 
 bool CopyAclAndAttributes(int from, int to)
 {
@@ -9,4 +18,20 @@ bool CopyAclAndAttributes(int from, int to)
     // are only for such reports.
     return attr_copy_fd("", from, "", to, nullptr, nullptr) == 0
         && perm_copy_fd("", from, "", to, nullptr) == 0;
+}
+
+std::string FileCapabilityOf(int fd)
+{
+    // A capability's bytes are a small fixed structure (at most 24 bytes): this always holds them.
+    std::string value(256, '\0');
+    const ssize_t got = ::fgetxattr(fd, kCapability, value.data(), value.size());
+    value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return value;
+}
+
+bool PutFileCapabilityBack(int fd, const std::string &value)
+{
+    if (value.empty() || FileCapabilityOf(fd) == value)
+        return true;
+    return ::fsetxattr(fd, kCapability, value.data(), value.size(), 0) == 0;
 }

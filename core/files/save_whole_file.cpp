@@ -329,6 +329,9 @@ bool replaceByCopy(const std::string &path, const std::string &target, const str
     if (!takeWhatTheFileCarries(copy.fd(), source.get(), old))
         return false;
     writeCopy(copy.fd(), path, content);
+    // The write took a file capability from the copy: it is given once more, after the bytes.
+    if (!PutFileCapabilityBack(copy.fd(), FileCapabilityOf(source.get())))
+        return false;
     setModeLast(copy.fd(), old);
     struct stat made
     {
@@ -440,8 +443,13 @@ void writeInPlace(const std::string &path, const std::string &target, std::uint6
     if (::fstat(file.get(), &old) != 0)
         failCreate(path, errno);
     RefuseUnlessRegular(FileError::Step::Create, path, old);
-    if (const int failed = reserve(file.get(), size); failed != 0)
+    // Taken by the system at the first change, the reservation included, and given back once the
+    // bytes are in.
+    const std::string capability = FileCapabilityOf(file.get());
+    if (const int failed = reserve(file.get(), size); failed != 0) {
+        PutFileCapabilityBack(file.get(), capability);
         failWrite(path, failed);
+    }
     OldContent kept(target);
     // From here the file changes. It is written over from its start and cut to the new length at
     // the end, so that the room reserved stays its own.
@@ -450,6 +458,7 @@ void writeInPlace(const std::string &path, const std::string &target, std::uint6
     const auto giveUp = [&] {
         if (!kept.putBack(file.get(), old) && !kept.isKept())
             ::ftruncate(file.get(), static_cast<off_t>(written)); // the new text up to the failure
+        PutFileCapabilityBack(file.get(), capability);
         setModeLast(file.get(), old);
     };
     bool done = false;
@@ -471,6 +480,7 @@ void writeInPlace(const std::string &path, const std::string &target, std::uint6
         giveUp();
         failWrite(path, errorNumber);
     }
+    PutFileCapabilityBack(file.get(), capability);
     setModeLast(file.get(), old);
     ::fsync(file.get());
     kept.remove();

@@ -15,7 +15,9 @@ using ByteProducer = std::function<bool(const ByteSink &sink)>;
 // Writes the `size` bytes `content` produces exactly, into the file the name `path` (the system's
 // bytes, in no particular character set) leads to. A symbolic link is followed, as the kernel's
 // protected_symlinks rule allows, and stays. The file keeps its names, owner, group, mode (set-id
-// bits included, set once the bytes are on disk), access control list and extended attributes.
+// bits included, set once the bytes are on disk), access control list and extended attributes; a
+// file capability, which the system takes away at the first write, is given back where this user
+// may set one.
 //
 // - Replaced by a copy: a new file, or a file with one name in a folder we may write whose owner,
 //   group, mode, ACL and attributes the copy can all take, and that is no mount point. The copy

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <map>
 #include <string>
@@ -32,17 +33,41 @@ struct CarriedRow
     const char *name;
     mode_t mode;
     const char *acl; // an access ACL for the file, or none
-    const char *attribute; // a user.* attribute "name=value", or none
+    const char *attribute; // an attribute "name=value", or none
+    bool capability; // the file has a file capability
+    bool hardLinked; // the file has a second name
+    bool asNobody; // the file and its folder are nobody's, who saves it
+    bool inPlace; // the file itself is written, or a copy replaces it
 };
 
 const CarriedRow kCarriedRows[] = {
     // The ACL's mask lets the group write although its own entry only reads: the mode's group
     // bits are the mask, and a copy without the ACL would give the group write.
-    {"AnAcl", 0644, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--", nullptr},
-    {"AUserAttribute", 0640, nullptr, "user.origin=kept"},
-    {"BothAnAclAndAnAttribute", 0660, "u::rw-,u:nobody:r--,g::rw-,m::rw-,o::---", "user.origin=kept"},
-    {"SetGidBitsWithAnAcl", 02775, "u::rwx,g::r-x,g:nogroup:rwx,m::rwx,o::r-x", nullptr},
+    {"AnAcl", 0644, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::r--", nullptr, false, false, false, false},
+    {"AUserAttribute", 0640, nullptr, "user.origin=kept", false, false, false, false},
+    {"BothAnAclAndAnAttribute", 0660, "u::rw-,u:nobody:r--,g::rw-,m::rw-,o::---", "user.origin=kept", false,
+     false, false, false},
+    {"SetGidBitsWithAnAcl", 02775, "u::rwx,g::r-x,g:nogroup:rwx,m::rwx,o::r-x", nullptr, false, false, false,
+     false},
+    {"AnOrdinaryUsersAclAndAttribute", 0640, "u::rw-,u:root:r--,g::r--,m::r--,o::---", "user.origin=kept",
+     false, false, true, false},
+    // The system takes a file capability from a file as soon as it is written.
+    {"AFileCapability", 0755, nullptr, nullptr, true, false, false, false},
+    {"AFileCapabilityWrittenInPlace", 0755, nullptr, nullptr, true, true, false, true},
+    // Only root may set a security attribute: the copy could not carry it, so the file itself is
+    // written.
+    {"AnAttributeTheSaverCannotSetIsKeptInPlace", 0644, nullptr, "security.velumo=kept", false, false, true,
+     true},
 };
+
+// Gives the file a capability (raw packets, allowed and in effect), as setcap would.
+bool setCapability(const std::string &file)
+{
+    vfs_cap_data capability {};
+    capability.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+    capability.data[0].permitted = 1U << CAP_NET_RAW;
+    return ::setxattr(file.c_str(), "security.capability", &capability, XATTR_CAPS_SZ_2, 0) == 0;
+}
 
 class SaveCarries : public FileTest, public testing::WithParamInterface<CarriedRow>
 {
@@ -51,8 +76,17 @@ class SaveCarries : public FileTest, public testing::WithParamInterface<CarriedR
 TEST_P(SaveCarries, ExactlyWhatTheFileHad)
 {
     const CarriedRow &row = GetParam();
-    const std::string target = path("a.txt");
+    if ((row.capability || row.asNobody) && ::geteuid() != 0)
+        GTEST_SKIP() << "only root sets a file capability or gives a file to nobody";
+    const uid_t saver = row.asNobody ? kNobody : ::geteuid();
+    const gid_t group = row.asNobody ? static_cast<gid_t>(kNobody) : ::getegid();
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string folder = path("own");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), saver, group), 0);
+    const std::string target = folder + "/a.txt";
     writeBytes(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), saver, group), 0);
     ASSERT_EQ(::chmod(target.c_str(), row.mode), 0);
     if (row.acl) {
         ASSERT_TRUE(setAcl(target, row.acl)) << std::strerror(errno);
@@ -66,18 +100,26 @@ TEST_P(SaveCarries, ExactlyWhatTheFileHad)
             ::setxattr(target.c_str(), attribute.substr(0, equals).c_str(), value.data(), value.size(), 0), 0)
             << std::strerror(errno);
     }
+    if (row.capability) {
+        ASSERT_TRUE(setCapability(target)) << std::strerror(errno);
+    }
+    if (row.hardLinked) {
+        ASSERT_EQ(::link(target.c_str(), (folder + "/second").c_str()), 0);
+    }
     const struct stat before = statOf(target);
     const std::string aclBefore = aclOf(target);
     const std::map<std::string, std::string> attributesBefore = attributesOf(target);
+    const std::vector<std::string> entriesBefore = entriesOf(folder);
 
-    EXPECT_EQ(save(target, bytesOf("new")), "");
+    EXPECT_EQ(RunAs(saver, [&] { return save(target, bytesOf("new")); }), "");
 
     EXPECT_EQ(readBytes(target), "new");
-    EXPECT_NE(statOf(target).st_ino, before.st_ino) << "a copy that carries it all replaces the file";
+    EXPECT_EQ(statOf(target).st_ino == before.st_ino, row.inPlace);
     EXPECT_EQ(modeOf(target), before.st_mode & 07777) << std::oct << modeOf(target);
+    EXPECT_EQ(statOf(target).st_uid, before.st_uid);
     EXPECT_EQ(aclOf(target), aclBefore);
     EXPECT_EQ(attributesOf(target), attributesBefore);
-    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string> {"a.txt"});
+    EXPECT_EQ(entriesOf(folder), entriesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveCarries, testing::ValuesIn(kCarriedRows), RowName());
