@@ -82,7 +82,7 @@ constexpr Qt::WindowStates kRefusedStates = Qt::WindowMaximized | Qt::WindowFull
 } // namespace
 
 // The window manager's announcements of the window's states, taken as Qt reads them from the
-// display: before the events that follow them in the queue (the resize to the maximised size).
+// display, so that the removal is asked for before Qt has handled what came with them.
 class NormalStateKeeper::StateWatch : public QAbstractNativeEventFilter
 {
 public:

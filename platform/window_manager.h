@@ -45,10 +45,13 @@ void ShowNoIcon(QWidget &box);
 // Installs itself on `window` and is owned by it.
 //
 // On X11 the state is refused the moment the window manager announces it, from Qt's reading of
-// the display and before Qt has laid out or painted the window at the maximised size: Qt itself
-// knows no state for a maximise in one direction. The window manager resizes the frame before it
-// announces the state, so the frame can show at the maximised size for as long as the window
-// manager takes to answer the removal.
+// the display: Qt itself knows no state for a maximise in one direction. A window manager carries
+// out a maximise (its own title-bar buttons, another program's request) before the program hears
+// of it and gives it no say: openbox has resized the frame and the client when the state comes.
+// The frame and the client therefore show at the maximised size for as long as the window manager
+// takes to answer the removal, a few milliseconds, and Qt lays the window out and paints it once
+// at that size. A maximum size in the size hints would keep the window manager from growing the
+// window, but it also keeps the user from enlarging it.
 class NormalStateKeeper : public QObject
 {
     Q_OBJECT

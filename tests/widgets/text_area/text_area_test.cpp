@@ -253,6 +253,22 @@ TEST_P(ScrollRange, IsTheWidestLineWhicheverWayItCameIn)
 INSTANTIATE_TEST_SUITE_P(Entries, ScrollRange, testing::ValuesIn(kScrollRanges),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Typed one character at a time, the line's range is never more than its width at any step: the
+// caret's jumps to keep itself in view, every few characters, do not widen it.
+TEST_F(ShownArea, TypingAtTheEndNeverWidensTheRangeBeyondTheLine)
+{
+    area->setFocus();
+    QScrollBar *h = area->horizontalScrollBar();
+    TextArea fresh(&window);
+    fresh.resize(area->QWidget::size());
+    fresh.show();
+    for (int typed = 1; typed <= 80; ++typed) {
+        QTest::keyClick(area, Qt::Key_X);
+        fresh.setText(area->text());
+        ASSERT_EQ(h->maximum(), fresh.horizontalScrollBar()->maximum()) << "after " << typed << " characters";
+    }
+}
+
 // A large text is measured piece by piece after a replacement; meanwhile the horizontal range is
 // never too short for its longest line, and once every line is measured it fits that line.
 struct LargeTextRow
