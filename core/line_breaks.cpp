@@ -1,8 +1,10 @@
 #include "core/line_breaks.h"
 
 #include "core/cpu_features.h"
+#include "core/windows1252.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #ifdef VELUMO_X86_VECTORS
@@ -165,6 +167,33 @@ std::size_t NormalizeLineBreaksInto(std::string_view text, char *out)
         out += n;
     });
     return static_cast<std::size_t>(out - start);
+}
+
+std::string EncodeWithCrLfBreaks(std::u16string_view text, char replacement)
+{
+    constexpr std::size_t kBlock = 16 * 1024; // characters encoded at a time
+    std::string out;
+    out.reserve(text.size() + text.size() / 64);
+    // One byte more than a block: a CR that ends one block waits at the start of the next, so that
+    // a CR LF pair is never taken for two lone breaks.
+    std::array<char, kBlock + 1> encoded;
+    std::size_t waiting = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t n = std::min(kBlock, text.size() - i);
+        // A surrogate pair is one character: a block never ends between its halves.
+        if (i + n < text.size() && (text[i + n - 1] & 0xFC00) == 0xD800)
+            --n;
+        std::size_t bytes =
+            waiting + cp1252::encodeInto(text.substr(i, n), encoded.data() + waiting, replacement);
+        i += n;
+        waiting = i < text.size() && bytes > 0 && encoded[bytes - 1] == '\r' ? 1 : 0;
+        bytes -= waiting;
+        normalise(std::string_view(encoded.data(), bytes),
+                  [&](const char *from, std::size_t count) { out.append(from, count); });
+        if (waiting)
+            encoded[0] = '\r';
+    }
+    return out;
 }
 
 bool HasOnlyCrLfBreaks(std::string_view text)

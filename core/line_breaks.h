@@ -15,6 +15,11 @@ std::string NormalizeLineBreaks(std::string_view text);
 std::size_t NormalizedLength(std::string_view text);
 std::size_t NormalizeLineBreaksInto(std::string_view text, char *out);
 
+// NormalizeLineBreaks(cp1252::encode(text, replacement)), in one pass: the characters are encoded
+// a block at a time into a buffer that stays in the cache and normalised from there, so that no
+// whole-text copy stands between them and the result. A paste from elsewhere arrives this way.
+std::string EncodeWithCrLfBreaks(std::u16string_view text, char replacement = '?');
+
 // True when every CR is followed by an LF and every LF follows a CR: NormalizeLineBreaks would
 // give the text back unchanged.
 bool HasOnlyCrLfBreaks(std::string_view text);

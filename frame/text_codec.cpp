@@ -1,5 +1,6 @@
 #include "frame/text_codec.h"
 
+#include "core/line_breaks.h"
 #include "core/windows1252.h"
 
 QChar ToQChar(unsigned char byte)
@@ -18,8 +19,21 @@ QString ToQString(std::string_view bytes, std::string_view more)
     return out;
 }
 
+namespace {
+
+std::u16string_view units(const QString &text)
+{
+    return {reinterpret_cast<const char16_t *>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+} // namespace
+
 std::string FromQString(const QString &text)
 {
-    return cp1252::encode(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                              static_cast<std::size_t>(text.size())));
+    return cp1252::encode(units(text));
+}
+
+std::string FromQStringWithCrLfBreaks(const QString &text)
+{
+    return EncodeWithCrLfBreaks(units(text));
 }

@@ -15,3 +15,5 @@ QChar ToQChar(unsigned char byte);
 QString ToQString(std::string_view bytes, std::string_view more = {});
 
 std::string FromQString(const QString &text);
+// The same with every line break made a CR LF pair, in one pass.
+std::string FromQStringWithCrLfBreaks(const QString &text);

@@ -1,4 +1,5 @@
 #include "core/line_breaks.h"
+#include "core/windows1252.h"
 #include "tests/support/bytes.h"
 #include "tests/support/vector_loops.h"
 
@@ -150,6 +151,65 @@ TEST(NormalizeLineBreaks, RandomBytesMatchTheRule)
         ASSERT_EQ(NormalizeLineBreaks(in), reference(in)) << "round " << round;
         ASSERT_EQ(normalisedInPlace(in), reference(in)) << "round " << round;
     }
+}
+
+// Converting characters with their breaks mended in one pass gives what encoding and then
+// normalising give, wherever the pass's blocks end: each row puts its pair of characters just before
+// and at every multiple of 1024 characters, so that a block of any power of two from 1 Ki to 64 Ki
+// ends between them.
+struct EncodeRow
+{
+    const char *name;
+    char16_t before; // the character just before each seam
+    char16_t at; // and the one at it
+};
+
+void PrintTo(const EncodeRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+const EncodeRow kEncodeRows[] = {
+    {"CrLfAcrossTheSeam", u'\r', u'\n'},
+    {"LoneCrBeforeTheSeam", u'\r', u'x'},
+    {"LoneLfAfterTheSeam", u'x', u'\n'},
+    {"TwoCrAcrossTheSeam", u'\r', u'\r'},
+    {"LfCrAcrossTheSeam", u'\n', u'\r'},
+    {"SurrogatePairAcrossTheSeam", 0xD83D, 0xDE00},
+    {"LoneHighSurrogateBeforeTheSeam", 0xD83D, u'\r'},
+    {"CharacterOutsideTheCodePage", 0x4E2D, u'\n'},
+};
+
+class EncodeWithBreaks : public testing::TestWithParam<EncodeRow>
+{
+};
+
+TEST_P(EncodeWithBreaks, MatchesEncodingThenNormalising)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < 70000; ++i)
+        text.push_back(static_cast<char16_t>(i % 3 == 0 ? 0xE9 : 'a' + i % 26)); // é among letters
+    for (std::size_t seam = 1024; seam < text.size(); seam += 1024) {
+        text[seam - 1] = GetParam().before;
+        text[seam] = GetParam().at;
+    }
+    for (const std::u16string &whole : {text, text + GetParam().before}) { // and once more at the end
+        const std::string expected = NormalizeLineBreaks(cp1252::encode(whole));
+        EXPECT_EQ(EncodeWithCrLfBreaks(whole), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seams, EncodeWithBreaks, testing::ValuesIn(kEncodeRows),
+                         [](const testing::TestParamInfo<EncodeRow> &info) { return info.param.name; });
+
+TEST(EncodeWithCrLfBreaks, ShortTextsOfEveryBreakKind)
+{
+    for (const std::u16string &text :
+         {std::u16string(), std::u16string(u"\r"), std::u16string(u"\n"),
+          std::u16string(u"a\r\nb\rc\nd\r\r\n\n\r"), std::u16string(u"\u20AC\r\n\u0152")}) {
+        EXPECT_EQ(EncodeWithCrLfBreaks(text), NormalizeLineBreaks(cp1252::encode(text)));
+    }
+    EXPECT_EQ(EncodeWithCrLfBreaks(u"\u4E2D", '#'), "#");
 }
 
 // Every scan loop this processor can run, not only the one the functions above pick.

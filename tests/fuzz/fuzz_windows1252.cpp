@@ -1,5 +1,6 @@
 // The whole-buffer conversions against the code page's table read one character at a time: the
 // input as bytes decoded, the input as UTF-16 units encoded, and every byte back after a round.
+#include "core/line_breaks.h"
 #include "core/windows1252.h"
 
 #include <cstdint>
@@ -58,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else if (lead == 0xFF)
             units[i] = static_cast<char16_t>(0xDC00 | low); // a low surrogate
     }
-    if (cp1252::encode(units) != encodedOneByOne(units))
+    const std::string encoded = encodedOneByOne(units);
+    if (cp1252::encode(units) != encoded)
+        std::abort();
+    // And with the line breaks mended as a paste mends them, in the same pass.
+    if (EncodeWithCrLfBreaks(units) != NormalizeLineBreaks(encoded))
         std::abort();
     return 0;
 }

@@ -1,7 +1,6 @@
 // The area's edit commands (typing, undo, redo, delete, select all, the input method's commit) and
 // the clipboard: a copy carries the exact bytes beside their text, a paste takes the bytes back
 // when they are there. Neither the selection nor a copy is turned into text until a program asks.
-#include "core/line_breaks.h"
 #include "frame/text_codec.h"
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area.h"
@@ -52,13 +51,9 @@ bool TextArea::insertFromMime(const QMimeData *mime)
             inserted =
                 m_model.insert(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
         } else {
-            // Text from elsewhere: its line breaks become CR LF, as in a loaded file. The bytes
-            // made here become the insertion's undo record, and are copied only where a break
-            // needs mending.
-            std::string bytes = FromQString(mime->text());
-            if (!HasOnlyCrLfBreaks(bytes))
-                bytes = NormalizeLineBreaks(bytes);
-            inserted = m_model.insertOwned(std::move(bytes));
+            // Text from elsewhere: its line breaks become CR LF, as in a loaded file, as it is
+            // converted. The bytes made here become the insertion's undo record.
+            inserted = m_model.insertOwned(FromQStringWithCrLfBreaks(mime->text()));
         }
         afterEdit(inserted);
     });

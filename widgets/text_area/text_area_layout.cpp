@@ -135,11 +135,15 @@ void TextLayout::measureAll()
     // A large text is measured a piece at a time from the event loop, its first lines (the ones
     // shown after a replacement) at once. Until the last line is measured the range reaches at
     // least as far as the longest line could: its bytes at the widest advance any byte has.
-    m_widthBound = static_cast<qreal>(longestLine())
-        * std::max({m_metrics.widestAdvance(), m_metrics.markWidth(), m_metrics.tabWidth()});
+    m_widthBound = static_cast<qreal>(longestLine()) * widestByte();
     measureLines(kMeasureTextLimit);
     if (m_widthBound > 0)
         m_measureTimer.start(0, m_timerOwner);
+}
+
+qreal TextLayout::widestByte() const
+{
+    return std::max({m_metrics.widestAdvance(), m_metrics.markWidth(), m_metrics.tabWidth()});
 }
 
 void TextLayout::measureMore()
@@ -246,6 +250,17 @@ void TextLayout::contentChanged()
     // is measured again.
     if (m_widthBound > 0)
         m_measuredLines = std::min(m_measuredLines, first);
+    if (to - from > kMeasureTextLimit) {
+        // A large insertion (a paste, a drop) is measured as a load is: a part at a time from the
+        // event loop, the range meanwhile reaching as far as its lines could.
+        const Pos span = m_model.lineEnd(last) - m_model.lineStart(first);
+        m_widthBound = std::max(m_widthBound, static_cast<qreal>(span) * widestByte());
+        m_measuredLines = std::min(m_measuredLines, first);
+        measureLines(kMeasureTextLimit);
+        if (m_widthBound > 0)
+            m_measureTimer.start(0, m_timerOwner);
+        return;
+    }
     for (std::size_t line = first; line <= last; ++line) {
         const Pos start = m_model.lineStart(line);
         const Pos end = m_model.lineEnd(line);

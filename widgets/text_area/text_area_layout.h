@@ -63,6 +63,7 @@ private:
     std::pair<Pos, qreal> checkpointBefore(std::size_t line, Pos pos) const;
     void measureLines(Pos budget); // from m_measuredLines on, about `budget` bytes' worth
     Pos longestLine() const;
+    qreal widestByte() const; // the widest any byte can be: an advance, a mark or a tab
     // How much the bytes [from, to) inserted into a long line can widen it, never less.
     qreal insertedWidth(Pos from, Pos to) const;
     void keepCheckpointsBefore(Pos from);

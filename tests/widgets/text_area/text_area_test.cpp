@@ -325,6 +325,33 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
     EXPECT_GE(content(), width) << "once measured";
 }
 
+// The same text inserted into a small one, as a paste or a drop inserts it.
+TEST_P(LargeText, AnInsertionIsNeverTooShortWhileItIsMeasured)
+{
+    TextArea area;
+    area.resize(200, 100);
+    area.setText("<>");
+    std::string text;
+    while (text.size() < GetParam().shortLinesBytes)
+        text += "ab\r\n";
+    const auto longStart = static_cast<TextArea::Pos>(text.size()) + 1;
+    text += std::string(GetParam().longLine, 'w') + "\r\nend";
+    const TextArea::Pos longEnd = longStart + static_cast<TextArea::Pos>(GetParam().longLine);
+    QScrollBar *h = area.horizontalScrollBar();
+    auto content = [&] {
+        return h->maximum() + area.viewport()->width();
+    };
+
+    area.setSelection(1, 1);
+    area.replaceSelection(text);
+    const int width = area.characterRect(longEnd).left() - area.characterRect(longStart).left();
+    ASSERT_GT(width, static_cast<int>(GetParam().longLine));
+    EXPECT_GE(content(), width) << "right after the insertion";
+
+    EXPECT_TRUE(WaitUntil([&] { return content() < width + 50; })) << content() << " for a line of " << width;
+    EXPECT_GE(content(), width) << "once measured";
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeText, testing::ValuesIn(kLargeTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
