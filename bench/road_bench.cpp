@@ -41,12 +41,10 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -511,18 +509,9 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
         return;
     }
     // A large text is measured a part at a time from the event loop, and until then its range stands
-    // at a bound that typing does not move. The keystroke a user makes comes later: the loop runs
-    // until the range has held still for a while.
-    QScrollBar *h = area->horizontalScrollBar();
-    QElapsedTimer still;
-    still.start();
-    for (int maximum = h->maximum(); still.elapsed() < 200;) {
+    // at a bound that typing does not move. The keystroke a user makes comes later.
+    while (area->isMeasuring())
         QCoreApplication::processEvents();
-        if (h->maximum() != maximum) {
-            maximum = h->maximum();
-            still.restart();
-        }
-    }
     const TextArea::Pos before = area->size();
     for (auto _ : state) {
         area->setSelection(0, 0);

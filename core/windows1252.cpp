@@ -1,5 +1,7 @@
 #include "core/windows1252.h"
 
+#include "core/huge_pages.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -129,7 +131,10 @@ std::u16string decode(std::string_view bytes)
 
 std::string encode(std::u16string_view text, char replacement)
 {
-    std::string out(text.size(), '\0');
+    std::string out;
+    out.reserve(text.size());
+    AdviseHugePages(out.data(), text.size()); // before resize() touches it first
+    out.resize(text.size());
     out.resize(encodeInto(text, out.data(), replacement));
     return out;
 }

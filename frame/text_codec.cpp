@@ -1,5 +1,6 @@
 #include "frame/text_codec.h"
 
+#include "core/huge_pages.h"
 #include "core/line_breaks.h"
 #include "core/windows1252.h"
 
@@ -14,6 +15,7 @@ QString ToQString(std::string_view bytes, std::string_view more)
     // what keeps showing them cheap.
     QString out(static_cast<qsizetype>(bytes.size() + more.size()), Qt::Uninitialized);
     auto *p = reinterpret_cast<char16_t *>(out.data());
+    AdviseHugePages(p, static_cast<std::size_t>(out.size()) * sizeof(char16_t)); // before the first touch
     cp1252::decodeInto(bytes, p);
     cp1252::decodeInto(more, p + bytes.size());
     return out;

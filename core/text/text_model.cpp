@@ -1,6 +1,7 @@
 #include "core/text/text_model.h"
 
 #include "core/exception.h"
+#include "core/huge_pages.h"
 #include "core/windows1252.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ std::string TextModel::slice(Pos from, Pos to) const
     const auto [first, second] = m_buffer.pieces(from, to);
     std::string out;
     out.reserve(first.size() + second.size());
+    AdviseHugePages(out.data(), out.capacity());
     out.append(first);
     out.append(second);
     return out;
@@ -281,7 +283,11 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
 {
     if (from == to && bytes.empty())
         return false;
-    UndoHistory::Step step {from, slice(from, to), std::string(bytes), m_anchor, m_caret, kind};
+    std::string inserted;
+    inserted.reserve(bytes.size());
+    AdviseHugePages(inserted.data(), inserted.capacity()); // a large paste is copied here first
+    inserted.append(bytes);
+    UndoHistory::Step step {from, slice(from, to), std::move(inserted), m_anchor, m_caret, kind};
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
     return true;
 }

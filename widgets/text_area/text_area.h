@@ -72,6 +72,9 @@ public:
 
     // Content, lines, caret and selection, to read.
     Pos size() const { return m_model.size(); }
+    // Whether lines of a large text are still being measured from the event loop; until they are,
+    // the horizontal range reaches as far as they could.
+    bool isMeasuring() const { return m_layout.isMeasuring(); }
     std::size_t lineCount() const { return m_model.lineCount(); }
     Pos caret() const { return m_model.caret(); }
     Pos anchor() const { return m_model.anchor(); }

@@ -41,6 +41,7 @@ public:
     // at once, a large one from the event loop.
     void measureAll();
     bool isMeasureTimer(int timerId) const { return timerId == m_measureTimer.timerId(); }
+    bool isMeasuring() const { return m_measureTimer.isActive(); }
     void measureMore(); // one turn of the event loop's share of the measuring
     // After every change of content made through the model.
     void contentChanged();

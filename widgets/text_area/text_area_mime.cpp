@@ -1,5 +1,6 @@
 #include "widgets/text_area/text_area_mime.h"
 
+#include "core/huge_pages.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area_editor.h"
 
@@ -70,6 +71,7 @@ QByteArray TextAreaMime::bytes() const
         return m_bytes; // shared, not copied
     const auto [first, second] = m_model->pieces(m_from, m_to);
     QByteArray out(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
+    AdviseHugePages(out.data(), static_cast<std::size_t>(out.size())); // before the first touch
     if (!first.empty())
         std::memcpy(out.data(), first.data(), first.size());
     if (!second.empty())

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+// The kernel backs only aligned 2 MiB ranges with huge pages, and here only ranges marked for them.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Marks the whole kHugePage ranges inside [data, data + size) for huge pages: for a large buffer
+// from the heap (a string, a QByteArray, a QString) about to be filled for the first time, so that
+// its first touch costs one page fault per 2 MiB instead of one per 4 KiB. Only a hint: where the
+// kernel has none, the buffer works as well. A buffer smaller than two huge pages is left alone.
+void AdviseHugePages(void *data, std::size_t size) noexcept;
