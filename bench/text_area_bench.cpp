@@ -88,6 +88,19 @@ void setText(QPlainTextEdit &edit, const std::string &bytes)
     edit.viewport()->repaint();
 }
 
+// The keystroke a user makes comes after a large text is measured, a part at a time from the event
+// loop; until then the area's range stands at a bound that typing does not move.
+void settle(TextArea &area)
+{
+    while (area.isMeasuring())
+        QCoreApplication::processEvents();
+}
+
+void settle(QPlainTextEdit &)
+{
+    QCoreApplication::processEvents();
+}
+
 std::string readText(const TextArea &area)
 {
     return area.text();
@@ -118,6 +131,7 @@ void BM_Keystroke(benchmark::State &state, std::size_t size, Shape shape)
 {
     Shown<Widget> shown;
     setText(shown.widget, makeText(size, shape));
+    settle(shown.widget);
     for (auto _ : state)
         typeAtStart(shown.widget);
 }

@@ -7,9 +7,10 @@ void AdviseHugePages(void *data, std::size_t size) noexcept
 {
     if (size < 2 * kHugePage)
         return;
-    const auto address = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (address + kHugePage - 1) / kHugePage * kHugePage;
-    const std::uintptr_t last = (address + size) / kHugePage * kHugePage;
-    if (last > first)
-        (void)::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    auto *bytes = static_cast<char *>(data);
+    // From the first huge-page boundary inside the buffer, whole huge pages only.
+    const std::size_t skip = (kHugePage - reinterpret_cast<std::uintptr_t>(bytes) % kHugePage) % kHugePage;
+    const std::size_t length = (size - skip) / kHugePage * kHugePage;
+    if (length > 0)
+        (void)::madvise(bytes + skip, length, MADV_HUGEPAGE);
 }
