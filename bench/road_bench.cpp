@@ -578,11 +578,12 @@ void registerAll()
         keystroke(std::string(large.name) + "/" + sizeName(large.fileSize), &large.path, large.textSize);
     }
     if (!road->bigPath.isEmpty()) {
+        // The first repetition meets memory the process never had; the settled ones follow it.
         benchmark::RegisterBenchmark("Big/OpenPlain1GiB", BM_OpenBigPlain)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(1)
-            ->Repetitions(3);
+            ->Repetitions(4);
         keystroke("lines80/1GiB", &road->bigPath, kBigFileSize);
     }
 }

@@ -147,10 +147,16 @@ def window_named(app, title):
     return None
 
 
+# The first line of each block of 2^14 lines holds a 0 byte, which the bus cannot carry: a screen
+# reader gets the symbol for null in its place, one character for the byte.
+ZERO_LINE = b"xxxxx\0" + b"x" * 72 + b"\r\n"
+ZERO_LINE_AS_READ = "xxxxx\u2400" + "x" * 72 + "\r\n"
+
+
 def write_big_text(path):
-    """BIG_TEXT_BYTES of 80-column lines with CR LF breaks."""
+    """BIG_TEXT_BYTES of 80-column lines with CR LF breaks, a 0 byte in some of them."""
     line = b"x" * 78 + b"\r\n"
-    block = line * (1 << 14)
+    block = ZERO_LINE + line * ((1 << 14) - 1)
     with open(path, "wb") as out:
         left = BIG_TEXT_BYTES
         while left > 0:
@@ -245,10 +251,15 @@ def check_big_text(pyatspi, app_process, log_path):
         if text.characterCount != BIG_TEXT_BYTES:
             raise Failure(f"the plain area counts {text.characterCount} characters, expected {BIG_TEXT_BYTES}")
         whole = text.getText(0, -1)
-        if len(whole) != REPLY_LIMIT or whole[:80] != "x" * 78 + "\r\n":
-            raise Failure(f"asked for the whole text, the screen reader got {len(whole)} characters, "
-                          f"expected the first {REPLY_LIMIT}")
-        log(f"asked for the whole text, the screen reader got its first {len(whole)} characters")
+        if len(whole) != REPLY_LIMIT or whole[:80] != ZERO_LINE_AS_READ:
+            raise Failure(f"asked for the whole text, the screen reader got {len(whole)} characters "
+                          f"beginning {whole[:80]!r}, expected the first {REPLY_LIMIT} beginning "
+                          f"{ZERO_LINE_AS_READ!r}")
+        log(f"asked for the whole text, the screen reader got its first {len(whole)} characters, "
+            "the 0 byte among them as the symbol for null")
+        block = 80 << 14
+        if text.getText(block, block + 80) != ZERO_LINE_AS_READ:
+            raise Failure(f"the line at offset {block} reads {text.getText(block, block + 80)!r}")
         check_range_extents(pyatspi, text)
     elif text.getText(0, -1) != "antes":
         raise Failure("the load was refused, but the plain area no longer holds its text")
