@@ -14,3 +14,11 @@ void AdviseHugePages(void *data, std::size_t size) noexcept
     if (length > 0)
         (void)::madvise(bytes + skip, length, MADV_HUGEPAGE);
 }
+
+std::string StringWithRoom(std::size_t capacity)
+{
+    std::string out;
+    out.reserve(capacity);
+    AdviseHugePages(out.data(), out.capacity());
+    return out;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The kernel backs only aligned 2 MiB ranges with huge pages, and here only ranges marked for them.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
@@ -10,3 +11,6 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // its first touch costs one page fault per 2 MiB instead of one per 4 KiB. Only a hint: where the
 // kernel has none, the buffer works as well. A buffer smaller than two huge pages is left alone.
 void AdviseHugePages(void *data, std::size_t size) noexcept;
+
+// An empty string with room for `capacity` bytes, advised so before anything is written to it.
+std::string StringWithRoom(std::size_t capacity);

@@ -134,10 +134,8 @@ void normalise(std::string_view text, Put &&put)
 
 std::string NormalizeLineBreaks(std::string_view text)
 {
-    std::string out;
     // Room for the text and some added bytes; a text with many lone breaks grows it as it goes.
-    out.reserve(text.size() + text.size() / 64);
-    AdviseHugePages(out.data(), out.capacity());
+    std::string out = StringWithRoom(text.size() + text.size() / 64);
     normalise(text, [&](const char *bytes, std::size_t n) { out.append(bytes, n); });
     return out;
 }
@@ -174,9 +172,7 @@ std::size_t NormalizeLineBreaksInto(std::string_view text, char *out)
 std::string EncodeWithCrLfBreaks(std::u16string_view text, char replacement)
 {
     constexpr std::size_t kBlock = 16 * 1024; // characters encoded at a time
-    std::string out;
-    out.reserve(text.size() + text.size() / 64);
-    AdviseHugePages(out.data(), out.capacity());
+    std::string out = StringWithRoom(text.size() + text.size() / 64);
     // One byte more than a block: a CR that ends one block waits at the start of the next, so that
     // a CR LF pair is never taken for two lone breaks.
     std::array<char, kBlock + 1> encoded;

@@ -131,9 +131,7 @@ std::u16string decode(std::string_view bytes)
 
 std::string encode(std::u16string_view text, char replacement)
 {
-    std::string out;
-    out.reserve(text.size());
-    AdviseHugePages(out.data(), text.size()); // before resize() touches it first
+    std::string out = StringWithRoom(text.size());
     out.resize(text.size());
     out.resize(encodeInto(text, out.data(), replacement));
     return out;

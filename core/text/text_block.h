@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/huge_pages.h"
+
 #include <cstddef>
 
 // Uninitialised storage for the bytes of a large text. A block of kHugeBlock bytes or more is
@@ -9,7 +11,7 @@
 class TextBlock
 {
 public:
-    static constexpr std::size_t kHugeBlock = std::size_t(2) << 20;
+    static constexpr std::size_t kHugeBlock = kHugePage;
 
     TextBlock() = default;
     explicit TextBlock(std::size_t size);

@@ -25,9 +25,7 @@ std::string TextModel::slice(Pos from, Pos to) const
     to = std::clamp<Pos>(to, from, size());
     // Appending the (at most two) pieces copies each byte once, without zero-filling first.
     const auto [first, second] = m_buffer.pieces(from, to);
-    std::string out;
-    out.reserve(first.size() + second.size());
-    AdviseHugePages(out.data(), out.capacity());
+    std::string out = StringWithRoom(first.size() + second.size());
     out.append(first);
     out.append(second);
     return out;
@@ -283,9 +281,7 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
 {
     if (from == to && bytes.empty())
         return false;
-    std::string inserted;
-    inserted.reserve(bytes.size());
-    AdviseHugePages(inserted.data(), inserted.capacity()); // a large paste is copied here first
+    std::string inserted = StringWithRoom(bytes.size()); // a large paste is copied here first
     inserted.append(bytes);
     UndoHistory::Step step {from, slice(from, to), std::move(inserted), m_anchor, m_caret, kind};
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });

@@ -1,7 +1,6 @@
 // The area's edit commands (typing, undo, redo, delete, select all, the input method's commit) and
 // the clipboard: a copy carries the exact bytes beside their text, a paste takes the bytes back
 // when they are there. Neither the selection nor a copy is turned into text until a program asks.
-#include "core/huge_pages.h"
 #include "frame/text_codec.h"
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area.h"
@@ -30,12 +29,7 @@ QMimeData *TextArea::mimeForRange(Pos from, Pos to) const
     // copy of them, no text made until a program asks for it.
     from = std::clamp<Pos>(from, 0, m_model.size());
     to = std::clamp<Pos>(to, from, m_model.size());
-    const auto [first, second] = m_model.pieces(from, to);
-    QByteArray bytes(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
-    AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size())); // before the first touch
-    std::copy(first.begin(), first.end(), bytes.begin());
-    std::copy(second.begin(), second.end(), bytes.begin() + static_cast<qsizetype>(first.size()));
-    return new TextAreaMime(std::move(bytes));
+    return new TextAreaMime(CopyOfBytes(m_model, from, to));
 }
 
 bool TextArea::insertFromMime(const QMimeData *mime)

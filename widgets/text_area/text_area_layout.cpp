@@ -136,6 +136,11 @@ void TextLayout::measureAll()
     // shown after a replacement) at once. Until the last line is measured the range reaches at
     // least as far as the longest line could: its bytes at the widest advance any byte has.
     m_widthBound = static_cast<qreal>(longestLine()) * widestByte();
+    measureFromLoop();
+}
+
+void TextLayout::measureFromLoop()
+{
     measureLines(kMeasureTextLimit);
     if (m_widthBound > 0)
         m_measureTimer.start(0, m_timerOwner);
@@ -256,9 +261,7 @@ void TextLayout::contentChanged()
         const Pos span = m_model.lineEnd(last) - m_model.lineStart(first);
         m_widthBound = std::max(m_widthBound, static_cast<qreal>(span) * widestByte());
         m_measuredLines = std::min(m_measuredLines, first);
-        measureLines(kMeasureTextLimit);
-        if (m_widthBound > 0)
-            m_measureTimer.start(0, m_timerOwner);
+        measureFromLoop();
         return;
     }
     for (std::size_t line = first; line <= last; ++line) {

@@ -63,6 +63,8 @@ private:
     // The last checkpoint at or before pos: its position and x.
     std::pair<Pos, qreal> checkpointBefore(std::size_t line, Pos pos) const;
     void measureLines(Pos budget); // from m_measuredLines on, about `budget` bytes' worth
+    // The first part at once, the rest from the event loop while lines remain (m_widthBound set).
+    void measureFromLoop();
     Pos longestLine() const;
     qreal widestByte() const; // the widest any byte can be: an advance, a mark or a tab
     // How much the bytes [from, to) inserted into a long line can widen it, never less.

@@ -65,11 +65,9 @@ QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) con
     return {};
 }
 
-QByteArray TextAreaMime::bytes() const
+QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::Pos to)
 {
-    if (!m_model)
-        return m_bytes; // shared, not copied
-    const auto [first, second] = m_model->pieces(m_from, m_to);
+    const auto [first, second] = model.pieces(from, to);
     QByteArray out(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
     AdviseHugePages(out.data(), static_cast<std::size_t>(out.size())); // before the first touch
     if (!first.empty())
@@ -77,6 +75,13 @@ QByteArray TextAreaMime::bytes() const
     if (!second.empty())
         std::memcpy(out.data() + first.size(), second.data(), second.size());
     return out;
+}
+
+QByteArray TextAreaMime::bytes() const
+{
+    if (!m_model)
+        return m_bytes; // shared, not copied
+    return CopyOfBytes(*m_model, m_from, m_to);
 }
 
 QString TextAreaMime::text() const

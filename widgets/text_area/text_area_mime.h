@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <QPointer>
 
+// The bytes [from, to) of `model` in a buffer of their own, copied once.
+QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::Pos to);
+
 // What a text area offers on the clipboard and as the X primary selection: the exact bytes
 // (kTextAreaBytesMimeType) and their text ("text/plain"), each made only when a program asks
 // for it, so that offering costs nothing however much is selected.
