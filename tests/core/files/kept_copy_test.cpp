@@ -100,7 +100,7 @@ struct KeptRow
 
 std::string ownFolder(const std::string &d, uid_t saver, mode_t mode)
 {
-    const std::string folder = d + "/own";
+    std::string folder = d + "/own";
     ::mkdir(folder.c_str(), 0755);
     ::chown(folder.c_str(), saver, static_cast<gid_t>(saver));
     ::chmod(folder.c_str(), mode);
@@ -113,7 +113,7 @@ const KeptRow kKeptRows[] = {
     // Another user took every name the kept copy had before, in a shared folder.
     {"AnotherUsersFilesUnderTheOldNames",
      [](const std::string &d, uid_t saver) {
-         const std::string folder = ownFolder(d, saver, 01777);
+         std::string folder = ownFolder(d, saver, 01777);
          for (int n = 0; n < 100; ++n) {
              const std::string name =
                  folder + "/.f.velumo-old-content" + (n == 0 ? std::string() : "." + std::to_string(n));
