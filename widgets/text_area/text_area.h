@@ -69,6 +69,7 @@ public:
     bool writeTo(const ByteSink &sink) const { return m_model.writeTo(sink); }
     // Throws Exception("Text exceeds memo capacity") when `size` bytes would not fit.
     void checkFits(Pos size) const { m_model.checkFits(size); }
+    Pos capacity() const { return m_model.capacity(); }
 
     // Content, lines, caret and selection, to read.
     Pos size() const { return m_model.size(); }
