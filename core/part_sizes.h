@@ -31,3 +31,8 @@ inline constexpr std::size_t kTransformWindow = std::size_t(256) << 10;
 // held before need not be read first. Below it streaming loses to plain stores, and in place it
 // always does: there each line has just been read into the cache anyway.
 inline constexpr std::size_t kByteAddStreamingFrom = std::size_t(8) << 20;
+
+// A save hands the file at most this many bytes in one write(2). One call for the whole text makes
+// the kernel copy and account it in one go, while the disk sits idle; parts of a few MiB keep the
+// page cache's writeback busy alongside, as a bare program writing 4 MiB blocks does.
+inline constexpr std::size_t kSavePart = std::size_t(4) << 20;

@@ -2,6 +2,7 @@
 
 #include "core/files/file_error.h"
 #include "core/files/file_handle.h"
+#include "core/files/file_names.h"
 #include "core/part_sizes.h"
 
 #include <algorithm>
@@ -43,9 +44,7 @@ void ReadFile(const std::string &path, std::size_t limit, ReadSink &sink)
     if (::stat(path.c_str(), &info) != 0)
         failOpen(path, errno);
     RefuseUnlessRegular(FileError::Step::Open, path, info);
-    const FileHandle file = OpenWithoutWaiting(path, O_RDONLY);
-    if (!file)
-        failOpen(path, errno);
+    const FileHandle file = OpenResolved(path, O_RDONLY, FileError::Step::Open);
     if (::fstat(file.get(), &info) != 0)
         failOpen(path, errno);
     RefuseUnlessRegular(FileError::Step::Open, path, info);
