@@ -6,6 +6,7 @@
 #include "core/files/file_error.h"
 #include "core/files/save_whole_file.h"
 #include "core/line_breaks.h"
+#include "core/part_sizes.h"
 #include "ui/text_files.h"
 
 #include <cerrno>
@@ -140,9 +141,8 @@ private:
     std::uint64_t m_size = 0;
 };
 
-// The bytes of a part are read, normalised (on the plain side) and shifted while they stay in
-// the cache; a part this large keeps the system calls few.
-constexpr std::size_t kPart = std::size_t(1) << 20;
+// Each part is read, normalised (on the plain side) and shifted while it stays in the cache.
+constexpr std::size_t kPart = kReadPart;
 
 // What the window does to IN's bytes between its open and its save, a part at a time: the plain
 // side's open makes every line break CR LF (a CR that ends one part waits for the next), the
