@@ -5,7 +5,7 @@
 // whole of a 300 MiB text: as the program answers them (the area's range rectangle), held to a few
 // milliseconds, and as the accessibility bridge alone would (every offset in turn).
 #include "ui/uvelumo.h"
-#include "widgets/accessible_text_ranges.h"
+#include "platform/accessible_text_ranges.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
