@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/huge_pages.h"
+#include "core/part_sizes.h"
 #include "core/windows1252.h"
 
 #include <algorithm>
@@ -193,9 +194,8 @@ IndexedText TextModel::transformed(const ByteTransform &transform) const
     TextStorage made(size());
     LineIndex::Builder lines(m_lines.spacing());
     lines.expect(size());
-    // A window at a time, indexed while it is still in the cache; windows are long enough that
-    // the transform keeps its own speed.
-    constexpr Pos kWindow = Pos(256) << 10;
+    // A window at a time, indexed while it is still in the cache.
+    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
     const auto [first, second] = m_buffer.pieces(0, size());
     char *to = made.data();
     for (std::string_view piece : {first, second}) {

@@ -62,6 +62,7 @@ public:
     bool writeTo(const ByteSink &sink) const { return m_model.writeTo(sink); }
     // Throws Exception("Text exceeds memo capacity") when `size` bytes would not fit.
     void checkFits(Pos size) const { m_model.checkFits(size); }
+    Pos capacity() const { return m_model.capacity(); }
     Pos size() const { return m_model.size(); }
     // Whether lines of a large text are still being measured from the event loop; until they are,
     // the horizontal range reaches as far as they could.
