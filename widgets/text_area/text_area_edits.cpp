@@ -83,6 +83,7 @@ void TextAreaEdits::takeText(IndexedText &&text)
 
 void TextAreaEdits::moveCaret(Pos pos, bool extend)
 {
+    m_goalX = -1; // a move along the line sets the x that the next vertical move keeps
     m_model.setCaret(pos, extend);
     m_listener.caretMoved();
     if (extend)
@@ -104,12 +105,14 @@ void TextAreaEdits::moveLines(int lines, bool extend)
 
 void TextAreaEdits::select(Pos anchor, Pos caret)
 {
+    m_goalX = -1;
     m_model.select(anchor, caret);
     m_listener.caretMoved();
 }
 
 void TextAreaEdits::selectAll()
 {
+    m_goalX = -1;
     m_model.selectAll();
     m_listener.caretMoved();
     offerSelection();

@@ -73,7 +73,8 @@ public:
     void takeText(IndexedText &&text);
 
     // The caret and the selection. An extending move offers the selection as the X primary
-    // selection; the vertical move keeps the x of the first of a run of them.
+    // selection. A run of vertical moves keeps the x where it began; any other move or edit ends
+    // the run.
     void moveCaret(Pos pos, bool extend);
     void moveLines(int lines, bool extend);
     void select(Pos anchor, Pos caret);

@@ -31,8 +31,7 @@ QMenu *createEditMenu(TextArea &area)
     auto *menu = new QMenu(&area);
     menu->setObjectName(QStringLiteral("TextAreaContextMenu"));
     const TextModel &model = area.model();
-    TextAreaEdits &edits = area.edits();
-    const bool editable = !edits.isReadOnly();
+    const bool editable = !area.edits().isReadOnly();
     const bool selected = model.hasSelection();
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     const bool canPaste =
@@ -40,7 +39,8 @@ QMenu *createEditMenu(TextArea &area)
     const bool allSelected = model.selectionStart() == 0 && model.selectionEnd() == model.size();
     // Each item asks the edits when it is chosen; the area owns the menu, and so outlives it.
     auto add = [&](const QString &text, auto command, bool enabled, const char *name) {
-        QAction *action = menu->addAction(text, &area, [&edits, command] { std::invoke(command, edits); });
+        QAction *action =
+            menu->addAction(text, &area, [edits = &area.edits(), command] { std::invoke(command, *edits); });
         action->setEnabled(enabled);
         action->setObjectName(QString::fromLatin1(name));
     };

@@ -178,6 +178,25 @@ TEST(PageKeys, MoveTheCaretAndTheViewByAPage)
     EXPECT_EQ(area.view().firstLine(), page);
 }
 
+// A run of Up and Down keys keeps the column it began in, through shorter lines; a move along a
+// line in between starts a new run from where that move ends.
+TEST(VerticalKeys, KeepTheColumnOfTheirRunOnly)
+{
+    FakeEditor area("abcdef\r\nab\r\nabcdef\r\nabcdef");
+    area.edits().moveCaret(5, false);
+    const auto press = [&](int key) {
+        ASSERT_TRUE(TextAreaKeys(area).press(QKeyEvent(QEvent::KeyPress, key, {})));
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(area.model().caret(), 10) << "the end of the shorter line";
+    press(Qt::Key_Down);
+    EXPECT_EQ(area.model().caret(), 17) << "back in the column of the run";
+    press(Qt::Key_Home);
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(area.model().caret(), 21) << "in the column the Right key left";
+}
+
 // Copy, cut and paste go through the clipboard with the exact bytes.
 TEST(ClipboardKeys, CarryTheExactBytes)
 {
