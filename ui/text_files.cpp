@@ -41,15 +41,14 @@ std::string shownPath(const QString &path)
 }
 
 // The error box's message for a failure on the file the user named `path`.
-Exception userMessage(const FileError &failure, const QString &path)
+std::string userMessage(const FileError &failure, const QString &path)
 {
     if (failure.step() == FileError::Step::Write)
-        return Exception("Stream write error");
+        return "Stream write error";
     const std::string reason = failure.isNotRegularFile() ? std::string("Not a regular file")
                                                           : SystemErrorText(failure.errorNumber());
-    return Exception(
-        (failure.step() == FileError::Step::Open ? "Cannot open file \"" : "Cannot create file \"")
-        + shownPath(path) + "\". " + reason);
+    return (failure.step() == FileError::Step::Open ? "Cannot open file \"" : "Cannot create file \"")
+        + shownPath(path) + "\". " + reason;
 }
 
 // Runs the file work, turning its failure into the error box's message.
@@ -59,11 +58,16 @@ auto withUserMessages(const QString &path, Work work)
     try {
         return work();
     } catch (const FileError &failure) {
-        throw userMessage(failure, path);
+        throw Exception(userMessage(failure, path));
     }
 }
 
 } // namespace
+
+std::string FileFailureMessage(const FileError &failure, const QByteArray &nativePath)
+{
+    return userMessage(failure, QFile::decodeName(nativePath));
+}
 
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 {

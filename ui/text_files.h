@@ -2,9 +2,12 @@
 
 #include "core/files/text_load.h" // LineBreaks
 
+#include <string>
+
 #include <QByteArray>
 #include <QString>
 
+class FileError;
 class TextArea;
 
 // Moving whole files into and out of the text areas (the file work itself is core/files'). Failures
@@ -29,3 +32,7 @@ void LoadTextFile(TextArea &area, const QByteArray &nativePath,
 // owner, group, ACL and extended attributes (see WriteWholeFile in core/files/save_whole_file.h).
 void SaveTextFile(const TextArea &area, const QString &path);
 void SaveTextFile(const TextArea &area, const QByteArray &nativePath);
+
+// The error box's message for a failure of the file work on the name `nativePath` (the system's
+// bytes), as the load and the save above report it: one of the three file messages.
+std::string FileFailureMessage(const FileError &failure, const QByteArray &nativePath);
