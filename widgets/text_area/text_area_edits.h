@@ -6,7 +6,6 @@
 
 #include <QtGlobal>
 
-class QByteArray;
 class QMimeData;
 class QObject;
 class QString;
@@ -15,7 +14,7 @@ class TextLayout;
 // One change of a text area's content, as the edits report it: at `start` the bytes `removed`
 // went and the content's bytes [start, insertedEnd) came. `removed` is valid only during the
 // notice; for a whole replacement it holds the old text's start only when the listener asked for
-// it (wantsReplacedText), and is empty otherwise.
+// it (replacedTextWanted), and is empty otherwise.
 struct TextChange
 {
     using Pos = TextModel::Pos;
@@ -34,8 +33,8 @@ public:
     virtual void contentChanged(const TextChange &change) = 0;
     // After the caret or the selection moved, and after an edit command that changed nothing.
     virtual void caretMoved() = 0;
-    // Whether a whole replacement's notice is to carry the start of the text it replaced (up to
-    // this many bytes); 0 when nothing listens for it, so that no copy is made.
+    // How many bytes from the start of the old text a whole replacement's notice is to carry; 0 when
+    // nothing listens for them, so that no copy is made.
     virtual TextModel::Pos replacedTextWanted() const = 0;
 
 protected:
