@@ -15,9 +15,39 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
-int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
+namespace {
+
+// The command line's files open once the event loop runs, so that the window is on screen first;
+// one after the other, so that a failure's error box is answered before the next file opens.
+void OpenFilesOnceShown(TfrmVelumo &frmVelumo, const std::vector<CommandLine::File> &files)
+{
+    if (files.empty())
+        return;
+    QTimer::singleShot(0, &frmVelumo, [&frmVelumo, files] {
+        for (const CommandLine::File &file : files) {
+            const TfrmVelumo::Side &side =
+                file.side == CommandLine::Side::Cipher ? TfrmVelumo::kCipherSide : TfrmVelumo::kPlainSide;
+            frmVelumo.openNamedFile(side, file.path);
+        }
+    });
+}
+
+} // namespace
+
+void InstallQtTranslations(QTranslator &translator)
+{
+    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
+    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
+    if (translator.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
+int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started,
+              const std::vector<CommandLine::File> &files)
 {
     // The title names the program to the desktop (window class, icon name); the main window's
     // title bar shows its own caption.
@@ -27,13 +57,8 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     InitPictureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
-    // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
-    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
-    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslations);
+    InstallQtTranslations(qtTranslations);
 
     // Whether the windows carry title bars of their own is settled before the first is made.
     OwnTitleBars();
@@ -46,6 +71,7 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     frmVelumo.showAtStart();
     if (started)
         started(frmVelumo, frmSobre);
+    OpenFilesOnceShown(frmVelumo, files);
     road.run();
     return 0;
 }

@@ -157,6 +157,7 @@ bool FileDialog::Execute(QWidget *parent)
                           monitor.top() + (monitor.height() - outer.height()) / 3);
         });
 
+        ClosePopupsWhenFinished(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }

@@ -170,8 +170,8 @@ TEST_P(SaveAroundTheGap, WritesBothPiecesInOrder)
     TextArea area;
     area.setText(GetParam().text);
     if (GetParam().typedAt) {
-        area.setSelection(*GetParam().typedAt, *GetParam().typedAt);
-        area.replaceSelection("x");
+        area.edits().select(*GetParam().typedAt, *GetParam().typedAt);
+        area.edits().replaceSelection("x");
     }
     const QString file = dir.filePath(QStringLiteral("out"));
     SaveTextFile(area, file);
@@ -770,11 +770,12 @@ TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
     dialog.FileName = path("start");
     writeBytes(path("semext"), "no dot in my name");
 
-    QString listed;
     QStringList filters;
     QPoint at;
     QSize outer;
-    QTimer::singleShot(0, [&] {
+    // Should the dialog not run, the answer is dropped with the test's body instead of coming later.
+    QObject answering;
+    QTimer::singleShot(0, &answering, [&] {
         auto *shownDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!shownDialog)
             return;

@@ -1,14 +1,13 @@
 // The accessible interface of TextArea: text and editable text.
 
 #include "frame/text_codec.h"
+#include "widgets/accessible_editable_text.h"
 #include "widgets/accessible_text_ranges.h"
+#include "widgets/accessible_text_units.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>
 #include <climits>
-
-#include <QAccessibleWidget>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -39,20 +38,13 @@ QString boundedText(const TextModel &model, Pos from, Pos to)
     return withZeroStandIns(ToQString(first, second));
 }
 
-// How far around an offset a word or sentence is looked for: a unit longer than this is cut.
-constexpr Pos kBoundaryWindow = 4096;
-
 } // namespace
 
-// Outside the anonymous namespace: the area names it as the one reader of its model.
-class TextAreaAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface,
-                           public AccessibleTextRanges
+class TextAreaAccessible : public AccessibleEditableText, public AccessibleTextRanges
 {
 public:
     explicit TextAreaAccessible(TextArea *area)
-        : QAccessibleWidget(area, QAccessible::EditableText)
+        : AccessibleEditableText(area)
     {}
 
     TextArea *area() const { return static_cast<TextArea *>(widget()); }
@@ -62,39 +54,11 @@ private:
     using Pos = TextArea::Pos;
 
 public:
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
+        QAccessible::State s = AccessibleEditableText::state();
         s.multiLine = true;
-        s.editable = !area()->isReadOnly();
-        s.readOnly = area()->isReadOnly();
-        s.selectableText = true;
         return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return text(0, characterCount());
-        return QAccessibleWidget::text(t);
-    }
-
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        if (t != QAccessible::Value || area()->isReadOnly()) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        replaceText(0, characterCount(), text);
     }
 
     // QAccessibleTextInterface
@@ -107,19 +71,21 @@ public:
         }
     }
     int selectionCount() const override { return model().hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { area()->setSelection(start, end); }
+    void addSelection(int start, int end) override { area()->edits().select(start, end); }
     void removeSelection(int index) override
     {
         if (index == 0)
-            area()->setSelection(model().caret(), model().caret());
+            area()->edits().select(model().caret(), model().caret());
     }
     void setSelection(int index, int start, int end) override
     {
         if (index == 0)
-            area()->setSelection(start, end);
+            area()->edits().select(start, end);
     }
     int cursorPosition() const override { return clampToInt(model().caret()); }
-    void setCursorPosition(int position) override { area()->setSelection(position, position); }
+    void setCursorPosition(int position) override { area()->edits().select(position, position); }
+    // The whole text as the value stays the base's.
+    using AccessibleEditableText::text;
     QString text(int start, int end) const override { return boundedText(model(), start, end); }
 
     // The library's own versions of these take the whole text first; these look only around the
@@ -155,27 +121,31 @@ public:
     QRect characterRect(int offset) const override;
     QRect rangeRect(int start, int end) const override
     {
-        return area()->rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
+        return area()->view().rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
     }
-    void copyRange(int start, int end) const override { area()->copyRange(start, end); }
+    void copyRange(int start, int end) const override { area()->edits().copyRange(start, end); }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
+        return clampToInt(area()->view().positionAt(area()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int start, int end) override
     {
-        area()->setSelection(end, start);
-        area()->ensureCaretVisible();
+        area()->edits().select(end, start);
+        area()->view().ensureCaretVisible();
     }
     QString attributes(int offset, int *start, int *end) const override
     {
-        *start = *end = offset;
+        // The text has no attributes: each line is a run, so that a screen reader that reads a
+        // line run by run reads it whole.
+        const auto [from, to] = unitAt(offset, QAccessible::LineBoundary);
+        *start = clampToInt(from);
+        *end = clampToInt(to);
         return {};
     }
 
     // The unit of the given kind that holds offset: a character (a CR LF pair is one), a line
-    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence as
-    // the Unicode rules find them, or the whole text.
+    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence with
+    // what follows it up to the next one, or the whole text.
     std::pair<Pos, Pos> unitAt(int offset, QAccessible::TextBoundaryType type) const
     {
         const TextModel &m = model();
@@ -190,18 +160,10 @@ public:
         }
         case QAccessible::WordBoundary:
         case QAccessible::SentenceBoundary: {
-            const Pos from = std::max<Pos>(0, pos - kBoundaryWindow);
-            const Pos to = std::min(m.size(), pos + kBoundaryWindow);
-            const QString window = boundedText(m, from, to);
-            QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                         : QTextBoundaryFinder::Sentence,
-                                       window);
-            finder.setPosition(static_cast<qsizetype>(pos - from));
-            const bool atBoundary = finder.isAtBoundary();
-            const qsizetype next = finder.toNextBoundary();
-            finder.setPosition(static_cast<qsizetype>(pos - from));
-            const qsizetype previous = atBoundary ? pos - from : finder.toPreviousBoundary();
-            return {from + std::max<qsizetype>(previous, 0), next < 0 ? to : from + next};
+            const Pos from = std::max<Pos>(0, pos - kAccessibleUnitWindow);
+            const Pos to = std::min(m.size(), pos + kAccessibleUnitWindow);
+            const auto [start, end] = AccessibleUnitAround(boundedText(m, from, to), pos - from, type);
+            return {from + start, from + end};
         }
         case QAccessible::NoBoundary:
             break;
@@ -214,14 +176,17 @@ public:
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString &text) override
     {
-        if (area()->isReadOnly())
+        if (area()->edits().isReadOnly())
             return;
-        area()->setSelection(start, end);
+        area()->edits().select(start, end);
         // What a screen reader was given as the stand-in for a 0 byte goes back as that byte.
         QString bytes = text;
         bytes.replace(QChar(kZeroStandIn), QChar(u'\0'));
-        area()->replaceSelection(FromQString(bytes));
+        area()->edits().replaceSelection(FromQString(bytes));
     }
+
+protected:
+    bool isReadOnly() const override { return area()->edits().isReadOnly(); }
 
 private:
     // Where the last sweep of characterRect calls stands (see characterRect).
@@ -257,15 +222,15 @@ QRect TextAreaAccessible::characterRect(int offset) const
         return {};
     }
     if (stepping && pos <= m_sweep.lineEnd) {
-        m_sweep.x = area()->metrics().next(m_sweep.x, m.at(m_sweep.pos));
+        m_sweep.x = area()->view().metrics().next(m_sweep.x, m.at(m_sweep.pos));
     } else {
         m_sweep.line = m.lineOf(pos);
         m_sweep.lineEnd = m.lineEnd(m_sweep.line);
-        m_sweep.x = area()->m_layout.xOf(pos);
+        m_sweep.x = area()->view().layout().xOf(pos);
     }
     m_sweep.pos = pos;
     m_sweep.size = m.size();
-    const QRect r = area()->characterRect(pos, m_sweep.line, m_sweep.x);
+    const QRect r = area()->view().characterRect(pos, m_sweep.line, m_sweep.x);
     return r.translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -280,14 +245,15 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void TextArea::reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept
+void TextArea::reportTextUpdate(const TextChange &change) noexcept
 {
     try {
+        const std::string_view removed = change.removed;
         QAccessibleTextUpdateEvent event(
-            this, clampToInt(position),
+            this, clampToInt(change.start),
             withZeroStandIns(
                 ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit)))),
-            boundedText(model(), position, insertedEnd));
+            boundedText(model(), change.start, change.insertedEnd));
         QAccessible::updateAccessibility(&event);
     } catch (...) {
         // Out of memory for the event's texts: the screen reader asks again when it needs them.
