@@ -51,6 +51,8 @@ public:
     void setCursorPosition(int position) override { field()->setCursorPosition(clamped(position)); }
     int characterCount() const override { return static_cast<int>(field()->text().size()); }
 
+    // The whole text as the value stays the base's.
+    using AccessibleEditableText::text;
     // At most kAccessibleTextLimit characters from start on.
     QString text(int start, int end) const override
     {

@@ -84,6 +84,8 @@ public:
     }
     int cursorPosition() const override { return clampToInt(model().caret()); }
     void setCursorPosition(int position) override { area()->edits().select(position, position); }
+    // The whole text as the value stays the base's.
+    using AccessibleEditableText::text;
     QString text(int start, int end) const override { return boundedText(model(), start, end); }
 
     // The library's own versions of these take the whole text first; these look only around the

@@ -616,7 +616,8 @@ TEST_F(ShownArea, TypedCharactersBecomeWindows1252AndTheRestQuestionMarks)
 {
     area->setText("");
     // What a keyboard layout delivers for each key: the character as the event's text.
-    for (QChar c : QString::fromUtf8("é€中")) {
+    const QString typed = QString::fromUtf8("é€中");
+    for (QChar c : typed) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(area, &press);
     }
