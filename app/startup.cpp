@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "frame/application_title.h"
+#include "frame/qt_translations.h"
 #include "frame/quit.h"
 #include "frame/text_codec.h"
 #include "frame/title_bar.h"
@@ -13,9 +14,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
 {
@@ -28,12 +26,7 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
     // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
-    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
-    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
-    QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslations);
+    const QtTranslations qtTranslations;
 
     // Whether the windows carry title bars of their own is settled before the first is made.
     OwnTitleBars();
