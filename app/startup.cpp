@@ -14,8 +14,29 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
-int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
+namespace {
+
+// The command line's files open once the event loop runs, so that the window is on screen first;
+// one after the other, so that a failure's error box is answered before the next file opens.
+void OpenFilesOnceShown(TfrmVelumo &frmVelumo, const std::vector<CommandLine::File> &files)
+{
+    if (files.empty())
+        return;
+    QTimer::singleShot(0, &frmVelumo, [&frmVelumo, files] {
+        for (const CommandLine::File &file : files) {
+            const TfrmVelumo::Side &side =
+                file.side == CommandLine::Side::Cipher ? TfrmVelumo::kCipherSide : TfrmVelumo::kPlainSide;
+            frmVelumo.openNamedFile(side, file.path);
+        }
+    });
+}
+
+} // namespace
+
+int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started,
+              const std::vector<CommandLine::File> &files)
 {
     // The title names the program to the desktop (window class, icon name); the main window's
     // title bar shows its own caption.
@@ -39,6 +60,7 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started)
     frmVelumo.showAtStart();
     if (started)
         started(frmVelumo, frmSobre);
+    OpenFilesOnceShown(frmVelumo, files);
     road.run();
     return 0;
 }

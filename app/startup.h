@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/command_line.h"
+
 #include <functional>
+#include <vector>
+
 
 class TfrmSobre;
 class TfrmVelumo;
@@ -10,5 +14,8 @@ class TfrmVelumo;
 // until the program takes the quit road (frame/quit.h). The windows are destroyed in reverse order
 // of creation, the About box first. Returns the process exit code, 0.
 // `started` runs once both windows exist and the main window is shown (tests drive the program
-// from there).
-int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started = {});
+// from there). Then each of `files` opens on its side, as that side's "Abrir Arquivo" opens a
+// chosen file.
+int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started = {},
+              const std::vector<CommandLine::File> &files = {});
+

@@ -80,7 +80,7 @@ void BM_SelectionStep(benchmark::State &state, std::size_t size, bool extend)
 {
     ShownArea shown(size);
     const auto end = static_cast<TextArea::Pos>(size) - 10;
-    shown.area.setSelection(extend ? 0 : end, end);
+    shown.area.edits().select(extend ? 0 : end, end);
     const Qt::KeyboardModifiers modifiers = extend ? Qt::ShiftModifier : Qt::NoModifier;
     bool right = true;
     for (auto _ : state) {
@@ -95,7 +95,7 @@ void BM_SelectAll(benchmark::State &state, std::size_t size)
     ShownArea shown(size);
     for (auto _ : state) {
         state.PauseTiming();
-        shown.area.setSelection(0, 0);
+        shown.area.edits().select(0, 0);
         state.ResumeTiming();
         press(shown.area, Qt::Key_A, Qt::ControlModifier);
     }
@@ -104,7 +104,7 @@ void BM_SelectAll(benchmark::State &state, std::size_t size)
 void BM_Copy(benchmark::State &state, std::size_t size)
 {
     ShownArea shown(size);
-    shown.area.selectAll();
+    shown.area.edits().selectAll();
     for (auto _ : state)
         press(shown.area, Qt::Key_C, Qt::ControlModifier);
     QGuiApplication::clipboard()->clear();
@@ -128,7 +128,7 @@ void BM_Paste(benchmark::State &state, std::size_t size, bool ownCopy)
     ShownArea shown(0);
     if (ownCopy) {
         ShownArea source(size);
-        source.area.selectAll();
+        source.area.edits().selectAll();
         press(source.area, Qt::Key_C, Qt::ControlModifier);
     } else {
         std::string text = makeText(size);

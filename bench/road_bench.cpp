@@ -514,7 +514,7 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
         QCoreApplication::processEvents();
     const TextArea::Pos before = area->size();
     for (auto _ : state) {
-        area->setSelection(0, 0);
+        area->edits().select(0, 0);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(area, &press);
         area->viewport()->repaint();

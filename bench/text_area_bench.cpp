@@ -60,7 +60,7 @@ struct Shown
 
 void typeAtStart(TextArea &area)
 {
-    area.setSelection(0, 0);
+    area.edits().select(0, 0);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(&area, &press);
     area.viewport()->repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/cpu_features.h"
+#include "core/part_sizes.h" // kByteAddStreamingFrom
 
 #include <cstddef>
 #include <vector>
@@ -16,9 +17,3 @@ const std::vector<ByteAddLoop> &AvailableByteAddLoops();
 void AddToEveryByte(ByteAddLoop loop, const char *source, char *target, std::size_t count,
                     unsigned char amount);
 void AddToEveryByte(const char *source, char *target, std::size_t count, unsigned char amount);
-
-// From this many bytes on, the vector loops write a separate target past the caches: source and
-// target together no longer fit in a typical last-level cache, and the bytes the target held before
-// need not be read first. Below it streaming loses to plain stores, and in place it always does:
-// there each line has just been read into the cache anyway.
-inline constexpr std::size_t kByteAddStreamingFrom = 8 * 1024 * 1024;

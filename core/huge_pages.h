@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/part_sizes.h"
+
 #include <cstddef>
 #include <string>
-
-// The kernel backs only aligned 2 MiB ranges with huge pages, and here only ranges marked for them.
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 // Marks the whole kHugePage ranges inside [data, data + size) for huge pages: for a large buffer
 // from the heap (a string, a QByteArray, a QString) about to be filled for the first time, so that

@@ -159,16 +159,6 @@ std::size_t NormalizedLength(std::string_view text)
     return length;
 }
 
-std::size_t NormalizeLineBreaksInto(std::string_view text, char *out)
-{
-    char *const start = out;
-    normalise(text, [&](const char *bytes, std::size_t n) {
-        std::memcpy(out, bytes, n);
-        out += n;
-    });
-    return static_cast<std::size_t>(out - start);
-}
-
 std::string EncodeWithCrLfBreaks(std::u16string_view text, char replacement)
 {
     constexpr std::size_t kBlock = 16 * 1024; // characters encoded at a time
@@ -213,4 +203,169 @@ bool HasOnlyCrLfBreaks(std::string_view text)
 const char *FindLineBreak(VectorLoop loop, const char *p, const char *end)
 {
     return findLineBreakLoop(loop)(p, end);
+}
+
+namespace {
+
+// One byte of the rule. After a CR every byte but an LF has the CR's LF made before it; elsewhere an
+// LF has its CR made before it. Writes at `out` the 1 or 2 bytes it gives.
+inline std::size_t putByte(char byte, bool &afterCr, char *out)
+{
+    const bool lf = byte == '\n';
+    std::size_t made = 0;
+    if (afterCr != lf)
+        out[made++] = lf ? '\r' : '\n';
+    out[made++] = byte;
+    afterCr = byte == '\r';
+    return made;
+}
+
+// The portable loop: a run without breaks is found by `find` and copied whole; a break, and the byte
+// after a CR, are taken one at a time. Stops before the byte whose bytes the room would not hold.
+LineBreakNormaliser::Step putRuns(FindLineBreakLoop find, const char *p, std::size_t size, char *out,
+                                  std::size_t room, bool &afterCr)
+{
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (read < size) {
+        if (!afterCr) {
+            const std::size_t reach = std::min(size - read, room - written);
+            const auto run = static_cast<std::size_t>(find(p + read, p + read + reach) - (p + read));
+            if (run != 0)
+                std::memcpy(out + written, p + read, run);
+            read += run;
+            written += run;
+            if (run == reach)
+                break; // the part's end, or the room's
+        }
+        const std::size_t needs = afterCr != (p[read] == '\n') ? 2 : 1;
+        if (room - written < needs)
+            break;
+        written += putByte(p[read], afterCr, out + written);
+        ++read;
+    }
+    return {read, written};
+}
+
+#ifdef VELUMO_X86_VECTORS
+
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kChunkMakesAtMost = 2 * kChunk;
+
+// For each mask of the bytes of a group of eight that have a byte made before them (bit i: byte i):
+// the shuffle that interleaves the group, bytes 0-7 of its source, with the made bytes, 8-15.
+struct ExpandShuffles
+{
+    alignas(16) std::uint8_t of[256][16];
+};
+
+constexpr ExpandShuffles makeExpandShuffles()
+{
+    ExpandShuffles table {};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        unsigned at = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            if ((mask >> i) & 1)
+                table.of[mask][at++] = static_cast<std::uint8_t>(8 + i);
+            table.of[mask][at++] = static_cast<std::uint8_t>(i);
+        }
+        for (; at < 16; ++at)
+            table.of[mask][at] = 0x80;
+    }
+    return table;
+}
+
+constexpr ExpandShuffles kExpandShuffles = makeExpandShuffles();
+
+__attribute__((target("avx2"))) inline std::uint64_t bitsOf(__m256i low, __m256i high, __m256i byte)
+{
+    const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte)));
+    const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)));
+    return std::uint64_t(lowBits) | (std::uint64_t(highBits) << 32);
+}
+
+// `chunks` whole chunks of 64 bytes into `out`, which holds kChunkMakesAtMost bytes for each; gives
+// the bytes written. The CR and LF bytes of a chunk are found as bit masks, as the line index finds
+// them; a chunk with nothing to mend is copied as it is, another is made eight bytes at a time, each
+// byte shuffled behind the byte made before it (if any), so that a text of lone CR bytes costs no
+// more per byte than one with a break every line.
+__attribute__((target("avx2,popcnt"))) std::size_t putChunksAvx2(const char *p, std::size_t chunks, char *out,
+                                                                 bool &afterCr)
+{
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i crXorLf = _mm_set1_epi8('\r' ^ '\n');
+    std::uint64_t crBefore = afterCr ? 1 : 0;
+    char *const start = out;
+    for (std::size_t k = 0; k < chunks; ++k, p += kChunk) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+        const std::uint64_t crBits = bitsOf(low, high, cr);
+        const std::uint64_t lfBits = bitsOf(low, high, lf);
+        // Bit i: byte i gets a byte before it, the LF of a CR before it or the CR of its own LF.
+        const std::uint64_t made = ((crBits << 1) | crBefore) ^ lfBits;
+        crBefore = crBits >> 63;
+        if (made == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32), high);
+            out += kChunk;
+            continue;
+        }
+        for (std::size_t group = 0; group < kChunk / 8; ++group) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * group));
+            // What is made before each byte: LF, or CR before an LF.
+            const __m128i partners = _mm_xor_si128(lfs, _mm_and_si128(_mm_cmpeq_epi8(bytes, lfs), crXorLf));
+            const auto mask = static_cast<unsigned>((made >> (8 * group)) & 0xFF);
+            const __m128i shuffle =
+                _mm_load_si128(reinterpret_cast<const __m128i *>(kExpandShuffles.of[mask]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi64(bytes, partners), shuffle));
+            out += 8 + __builtin_popcount(mask);
+        }
+    }
+    afterCr = crBefore != 0;
+    return static_cast<std::size_t>(out - start);
+}
+
+#endif
+
+} // namespace
+
+LineBreakNormaliser::LineBreakNormaliser(bool afterCr, VectorLoop loop)
+    : m_afterCr(afterCr)
+    , m_loop(loop)
+{}
+
+LineBreakNormaliser::Step LineBreakNormaliser::put(std::string_view part, std::span<char> room)
+{
+    const char *p = part.data();
+    char *out = room.data();
+    std::size_t read = 0;
+    std::size_t written = 0;
+#ifdef VELUMO_X86_VECTORS
+    if (m_loop >= VectorLoop::Avx2) {
+        // Whole chunks while the room holds the most they can make; the rest as below.
+        for (;;) {
+            const std::size_t chunks =
+                std::min((part.size() - read) / kChunk, (room.size() - written) / kChunkMakesAtMost);
+            if (chunks == 0)
+                break;
+            written += putChunksAvx2(p + read, chunks, out + written, m_afterCr);
+            read += chunks * kChunk;
+        }
+    }
+#endif
+    const Step rest = putRuns(findLineBreakLoop(m_loop), p + read, part.size() - read, out + written,
+                              room.size() - written, m_afterCr);
+    return {read + rest.read, written + rest.written};
+}
+
+std::size_t LineBreakNormaliser::finish(std::span<char> room)
+{
+    if (!m_afterCr || room.empty())
+        return 0;
+    room[0] = '\n';
+    m_afterCr = false;
+    return 1;
 }

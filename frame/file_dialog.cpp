@@ -98,17 +98,6 @@ private:
     WId m_frame = 0;
 };
 
-// The name field's completer may show its list of names, a window of its own, also when the dialog
-// has been confirmed; the list opens again when the folder's listing comes in late.
-void closePopups()
-{
-    for (QWidget *popup = QApplication::activePopupWidget(); popup;) {
-        popup->close();
-        QWidget *next = QApplication::activePopupWidget();
-        popup = next != popup ? next : nullptr; // one that will not close is left
-    }
-}
-
 // A confirmed dialog is followed by an open or a save, which holds the event loop for as long as it
 // takes: the dialog, hidden by now, leaves the screen first, and the windows it covered paint that
 // part again. Without a compositor the screen would show the dialog's picture until the work ends,
@@ -116,7 +105,6 @@ void closePopups()
 void leaveTheScreen(const NotedFrameDialog &dialog)
 {
     constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
-    closePopups();
     // Lets the hiding reach the display server; a Wayland compositor then shows what lies under
     // the dialog by itself.
     QCoreApplication::processEvents(kNoInput);
@@ -126,7 +114,6 @@ void leaveTheScreen(const NotedFrameDialog &dialog)
     WaitUntilFrameGone(dialog.frame());
     SyncWithX11();
     QCoreApplication::processEvents(kNoInput);
-    closePopups();
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != &dialog && window->isVisible())
             window->repaint();
@@ -212,6 +199,7 @@ bool FileDialog::Execute(QWidget *parent)
                           monitor.top() + (monitor.height() - outer.height()) / 3);
         });
 
+        ClosePopupsWhenFinished(dialog);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
             leaveTheScreen(dialog);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialog>
 #include <QScreen>
 #include <QWidget>
 
@@ -54,4 +55,19 @@ FocusReturn::~FocusReturn()
     m_window->activateWindow();
     if (m_focus && m_focus->window() == m_window)
         m_focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ClosePopupsWhenFinished(QDialog &dialog)
+{
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [] {
+        // Hiding a popup takes it off Qt's stack of popups; the bound guards against one that
+        // shows itself again as it hides.
+        constexpr int kMostPopups = 16;
+        for (int i = 0; i < kMostPopups; ++i) {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (!popup)
+                break;
+            popup->hide();
+        }
+    });
 }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 
+class QDialog;
 class QScreen;
 class QWidget;
 
@@ -49,3 +50,11 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_focus;
 };
+
+// A popup can outlive the modal dialog it belongs to: the completions under a file dialog's name
+// field stay open while the field takes the Return that accepts the dialog, and go only when the
+// dialog is destroyed. The window manager's activation of the window below, arriving in between,
+// is dropped by Qt as one meant for the popup, and the program is left with no active window: Tab
+// and the arrows move nothing, and a screen reader finds no window to follow. Closes every open
+// popup as `dialog` finishes, before the event loop takes the next event.
+void ClosePopupsWhenFinished(QDialog &dialog);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 
 #include <QObject>
@@ -17,7 +18,8 @@ class QWidget;
 //   The end always comes, also while the thread is blocked in a system call and never gets back
 //   to the loop: unless the watch is gone within `grace` of the first of these signals, the
 //   process ends with exit code 0 there and then (it keeps nothing that an orderly end would
-//   save). A second one of them ends it at once, also with exit code 0.
+//   save). A second one of them ends it at once, also with exit code 0, and so does the first where
+//   the system refuses the program the alarm signal that counts the grace.
 // - The window manager's close request for the main window (WM_DELETE_WINDOW, which also answers
 //   _NET_CLOSE_WINDOW), taken before Qt, which drops it while a box blocks the window.
 //   endRequested(), from the event loop.
@@ -51,7 +53,8 @@ signals:
 private:
     class CloseRequestFilter;
 
-    void watchSignals();
+    // `grace` in seconds, at least 1.
+    void watchSignals(std::sig_atomic_t grace);
     void restoreSignals();
 
     QSocketNotifier *m_signalNotifier = nullptr;

@@ -2,13 +2,11 @@
 
 #include "core/exception.h"
 #include "core/files/file_error.h"
-#include "core/files/read_whole_file.h"
 #include "core/files/save_whole_file.h"
-#include "core/line_breaks.h"
+#include "core/files/text_load.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -43,15 +41,14 @@ std::string shownPath(const QString &path)
 }
 
 // The error box's message for a failure on the file the user named `path`.
-Exception userMessage(const FileError &failure, const QString &path)
+std::string userMessage(const FileError &failure, const QString &path)
 {
     if (failure.step() == FileError::Step::Write)
-        return Exception("Stream write error");
+        return "Stream write error";
     const std::string reason = failure.isNotRegularFile() ? std::string("Not a regular file")
                                                           : SystemErrorText(failure.errorNumber());
-    return Exception(
-        (failure.step() == FileError::Step::Open ? "Cannot open file \"" : "Cannot create file \"")
-        + shownPath(path) + "\". " + reason);
+    return (failure.step() == FileError::Step::Open ? "Cannot open file \"" : "Cannot create file \"")
+        + shownPath(path) + "\". " + reason;
 }
 
 // Runs the file work, turning its failure into the error box's message.
@@ -61,11 +58,16 @@ auto withUserMessages(const QString &path, Work work)
     try {
         return work();
     } catch (const FileError &failure) {
-        throw userMessage(failure, path);
+        throw Exception(userMessage(failure, path));
     }
 }
 
 } // namespace
+
+std::string FileFailureMessage(const FileError &failure, const QByteArray &nativePath)
+{
+    return userMessage(failure, QFile::decodeName(nativePath));
+}
 
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 {
@@ -74,39 +76,10 @@ void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks)
 
 void LoadTextFile(TextArea &area, const QByteArray &nativePath, LineBreaks lineBreaks)
 {
-    const QString path = QFile::decodeName(nativePath);
-    // One pass indexes the lines and counts the lone CR and LF bytes. Most text files already
-    // break their lines with CR LF only: then the bytes read, and their index, are the text.
-    LineIndex::Builder lines;
-    TextStorage bytes = withUserMessages(
-        path, [&] { return ReadWholeFile(nativeName(nativePath), kMaxTextBufferLength, &lines); });
-    IndexedText read(std::move(bytes), std::move(lines));
-    if (lineBreaks == LineBreaks::Keep || read.loneBreaks() == 0) {
-        area.takeText(std::move(read));
-        return;
-    }
-    // Every lone CR and lone LF gains its partner. The text is made a part at a time, and each
-    // part is indexed while the cache still holds it.
-    const std::size_t length = static_cast<std::size_t>(read.size()) + read.loneBreaks();
-    area.checkFits(static_cast<TextArea::Pos>(length));
-    TextStorage text(static_cast<TextStorage::Pos>(length));
-    LineIndex::Builder textLines;
-    textLines.expect(text.size());
-    constexpr std::size_t kPart = 128 * 1024; // at most twice as many bytes come out
-    const std::string_view from = read.view();
-    char *out = text.data();
-    for (std::size_t at = 0; at < from.size();) {
-        std::size_t to = std::min(from.size(), at + kPart);
-        // A CR LF pair stays in one part: each part's breaks are judged on its own bytes.
-        if (to < from.size() && from[to - 1] == '\r' && from[to] == '\n')
-            ++to;
-        const std::size_t made = NormalizeLineBreaksInto(from.substr(at, to - at), out);
-        textLines.add({out, made});
-        out += made;
-        at = to;
-    }
-    read = IndexedText(); // the file's bytes are no longer needed while the area takes the text
-    area.takeText(IndexedText(std::move(text), std::move(textLines)));
+    IndexedText text = withUserMessages(QFile::decodeName(nativePath), [&] {
+        return ReadTextFile(nativeName(nativePath), lineBreaks, area.capacity());
+    });
+    area.takeText(std::move(text));
 }
 
 void SaveTextFile(const TextArea &area, const QString &path)

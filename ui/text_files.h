@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/files/text_load.h" // LineBreaks
+
+#include <string>
+
 #include <QByteArray>
 #include <QString>
 
+class FileError;
 class TextArea;
 
 // Moving whole files into and out of the text areas (the file work itself is core/files'). Failures
@@ -10,18 +15,15 @@ class TextArea;
 //   "Cannot open file \"<absolute path>\". <system's error text>"
 //   "Cannot create file \"<absolute path>\". <system's error text>"
 //   "Stream write error"
-//   "Text exceeds memo capacity" (from the text area)
+//   "Text exceeds memo capacity" (from the load, or the text area)
 // A folder is refused with the system's text for it ("Is a directory"); a named pipe, a device or
 // a socket with "Not a regular file", before anything waits on it; a file larger than a text
 // buffer with "File too large".
 
-// How a load treats line breaks. A plain text is made of lines, and every break becomes CR LF; a
-// cipher text is shifted bytes, whose CR and LF bytes are no line breaks and stay as they are.
-enum class LineBreaks { Normalise, Keep };
-
-// Reads the whole file and puts it into the area (an equal text leaves the area untouched). The
-// name is a text (as a file dialog gives it) or the system's bytes (as a dropped file's URL holds
-// them, UTF-8 or not); the file is opened by exactly those bytes.
+// Reads the whole file into a text as ReadTextFile makes it (core/files/text_load.h), within the
+// area's capacity, and puts it into the area (an equal text leaves the area untouched). The name is
+// a text (as a file dialog gives it) or the system's bytes (as a dropped file's URL holds them,
+// UTF-8 or not); the file is opened by exactly those bytes.
 void LoadTextFile(TextArea &area, const QString &path, LineBreaks lineBreaks = LineBreaks::Normalise);
 void LoadTextFile(TextArea &area, const QByteArray &nativePath,
                   LineBreaks lineBreaks = LineBreaks::Normalise);
@@ -30,3 +32,7 @@ void LoadTextFile(TextArea &area, const QByteArray &nativePath,
 // owner, group, ACL and extended attributes (see WriteWholeFile in core/files/save_whole_file.h).
 void SaveTextFile(const TextArea &area, const QString &path);
 void SaveTextFile(const TextArea &area, const QByteArray &nativePath);
+
+// The error box's message for a failure of the file work on the name `nativePath` (the system's
+// bytes), as the load and the save above report it: one of the three file messages.
+std::string FileFailureMessage(const FileError &failure, const QByteArray &nativePath);

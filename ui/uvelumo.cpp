@@ -1,6 +1,7 @@
 #include "ui/uvelumo.h"
 
 #include "cipher/shift_cipher.h"
+#include "core/files/file_lookup.h"
 #include "frame/message_boxes.h"
 #include "frame/placement.h"
 #include "frame/quit.h"
@@ -19,8 +20,6 @@
 #include "widgets/pictures.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
-
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,32 +44,28 @@ QIcon mainWindowIcon()
 } // namespace
 
 const TfrmVelumo::Side TfrmVelumo::kPlainSide {
-    "Plain",
-    "MemDescriptografar",
-    "StatusDescriptografado",
-    "btnLoadFileD",
-    "btnSaveFileD",
-    "btnLimparDescriptografar",
-    "btnDescriptografar",
-    &TfrmVelumo::OpenDialog1,
-    &TfrmVelumo::SaveDialog1,
-    LineBreaks::Normalise,
-    &TfrmVelumo::MemDescriptografar,
-    &TfrmVelumo::StatusDescriptografado,
+    .id = Side::Id::Plain,
+    .name = "Plain",
+    .area = "MemDescriptografar",
+    .indicator = "StatusDescriptografado",
+    .openButton = "btnLoadFileD",
+    .saveButton = "btnSaveFileD",
+    .clearButton = "btnLimparDescriptografar",
+    .fillButton = "btnDescriptografar",
+    .lineBreaks = LineBreaks::Normalise,
+    .fill = ShiftBackInto,
 };
 const TfrmVelumo::Side TfrmVelumo::kCipherSide {
-    "Cipher",
-    "MemCriptografar",
-    "StatusCriptografado",
-    "btnAbrirArquivoC",
-    "btnSalvarArquivoC",
-    "btnLimparCriptografar",
-    "btnCriptografar",
-    &TfrmVelumo::OpenDialog2,
-    &TfrmVelumo::SaveDialog2,
-    LineBreaks::Keep,
-    &TfrmVelumo::MemCriptografar,
-    &TfrmVelumo::StatusCriptografado,
+    .id = Side::Id::Cipher,
+    .name = "Cipher",
+    .area = "MemCriptografar",
+    .indicator = "StatusCriptografado",
+    .openButton = "btnAbrirArquivoC",
+    .saveButton = "btnSalvarArquivoC",
+    .clearButton = "btnLimparCriptografar",
+    .fillButton = "btnCriptografar",
+    .lineBreaks = LineBreaks::Keep,
+    .fill = ShiftForwardInto,
 };
 
 TfrmVelumo::TfrmVelumo(QWidget *parent)
@@ -90,16 +85,42 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setFont(WindowFont());
     m_scale = LayoutScale(font());
+    setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
+    setWindowIcon(mainWindowIcon());
 
     m_canvas->setFont(font());
-    // The layout object only builds the controls; the window keeps its own pointers to them.
-    Ui::TfrmVelumo ui;
-    ui.setupUi(m_canvas);
+    {
+        // The layout object only builds the controls; the window keeps its own pointers to them.
+        Ui::TfrmVelumo ui;
+        ui.setupUi(m_canvas);
+        takeControls(ui);
+    }
+    scaleControls();
+    nameControls();
+    setUpCanvas();
+    routeKeys();
+    connectHandlers();
+    updateExtent();
+    // The client area is the layout's extent: the whole layout shows without scroll bars.
+    resize(layoutExtent());
+    AddOwnTitleBar(*this, TitleBar::Icon::Window,
+                   [this](int height) { setViewportMargins(0, height, 0, 0); });
+
+    RunGuarded([this] { FormCreate(); });
+}
+
+TfrmVelumo::~TfrmVelumo()
+{
+    // The controls outlive this destructor's body; their hiding must not call back into it.
+    StatusDescriptografado->disconnect(this);
+    StatusCriptografado->disconnect(this);
+}
+
+void TfrmVelumo::takeControls(const Ui::TfrmVelumo &ui)
+{
     // The layout's own size is the window's outer size, frame and title bar included, at 96 dpi.
     m_designOuterSize = m_canvas->size();
     m_canvas->setObjectName(QStringLiteral("canvas"));
-    setWindowTitle(QStringLiteral(VELUMO_MAIN_CAPTION));
-
     lblChave = ui.lblChave;
     imgChave = ui.imgChave;
     StatusDescriptografado = ui.StatusDescriptografado;
@@ -117,7 +138,20 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     btnSaveFileD = ui.btnSaveFileD;
     btnAbrirArquivoC = ui.btnAbrirArquivoC;
     btnSalvarArquivoC = ui.btnSalvarArquivoC;
+    // Each side's controls are the ones its names name, so that a side cannot name one control and
+    // act on another.
+    const auto partsNamed = [this](const Side &side, FileDialog &open, FileDialog &save) {
+        return SideParts {m_canvas->findChild<TextArea *>(QLatin1String(side.area)),
+                          m_canvas->findChild<StatusIndicator *>(QLatin1String(side.indicator)), &open,
+                          &save};
+    };
+    m_sides.at(static_cast<std::size_t>(Side::Id::Plain)) = partsNamed(kPlainSide, OpenDialog1, SaveDialog1);
+    m_sides.at(static_cast<std::size_t>(Side::Id::Cipher)) =
+        partsNamed(kCipherSide, OpenDialog2, SaveDialog2);
+}
 
+void TfrmVelumo::scaleControls()
+{
     // The layout gives positions at 96 dpi; the label and the key picture size themselves.
     ScaleChildGeometry(m_canvas, m_scale);
     for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
@@ -129,7 +163,10 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
         passive->setAttribute(Qt::WA_TransparentForMouseEvents);
     StatusDescriptografado->hide();
     StatusCriptografado->hide();
+}
 
+void TfrmVelumo::nameControls()
+{
     // Names a screen reader speaks: the caption where there is one, else the control's role.
     MemDescriptografar->setAccessibleName(QStringLiteral("Texto"));
     MemCriptografar->setAccessibleName(QStringLiteral("Texto cifrado"));
@@ -140,11 +177,15 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     for (PictureButton *button : m_canvas->findChildren<PictureButton *>())
         button->setAccessibleName(button->text());
     // The two sides have buttons of the same caption; the description says which text each serves.
-    for (PictureButton *button : {btnLimparDescriptografar, btnLoadFileD, btnSaveFileD})
-        button->setAccessibleDescription(MemDescriptografar->accessibleName());
-    for (PictureButton *button : {btnLimparCriptografar, btnAbrirArquivoC, btnSalvarArquivoC})
-        button->setAccessibleDescription(MemCriptografar->accessibleName());
+    for (const Side *side : {&kPlainSide, &kCipherSide}) {
+        for (const char *name : {side->clearButton, side->openButton, side->saveButton})
+            m_canvas->findChild<PictureButton *>(QLatin1String(name))
+                ->setAccessibleDescription(areaOf(*side).accessibleName());
+    }
+}
 
+void TfrmVelumo::setUpCanvas()
+{
     // Window colour behind the controls; the text areas keep their own white.
     m_canvas->setBackgroundRole(QPalette::Button);
     m_canvas->setAutoFillBackground(true);
@@ -152,15 +193,6 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
     setWidget(m_canvas);
-    setWindowIcon(mainWindowIcon());
-
-    auto *router = new KeyRouter(this); // owned by the window
-    // The tab order and the buttons' creation order are the layout's own.
-    router->setTabOrder(KeyRouter::tabStopsOf(m_canvas));
-    const QList<PictureButton *> buttons =
-        m_canvas->findChildren<PictureButton *>(Qt::FindDirectChildrenOnly);
-    router->setButtons({buttons.begin(), buttons.end()}, {btnSobre, btnSair});
-
     // Moving the focus to a control partly outside the client area scrolls it into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && now->parentWidget() == m_canvas)
@@ -168,31 +200,16 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     });
     for (StatusIndicator *indicator : {StatusDescriptografado, StatusCriptografado})
         connect(indicator, &StatusIndicator::visibilityChanged, this, &TfrmVelumo::updateExtent);
-
-    connectHandlers();
-    // A file dropped onto a text area opens as the side's open button opens a confirmed file; the
-    // load runs from the event loop once the drop is over, so that its error box is not shown
-    // inside the drag and drop.
-    for (const Side *side : {&kPlainSide, &kCipherSide}) {
-        connect(
-            &areaOf(*side), &TextArea::fileDropped, this,
-            [this, side](const QByteArray &path) { RunGuarded([&] { openFile(*side, path); }); },
-            Qt::QueuedConnection);
-    }
-    updateExtent();
-    // The client area is the layout's extent: the whole layout shows without scroll bars.
-    resize(layoutExtent());
-    AddOwnTitleBar(*this, TitleBar::Icon::Window,
-                   [this](int height) { setViewportMargins(0, height, 0, 0); });
-
-    RunGuarded([this] { FormCreate(); });
 }
 
-TfrmVelumo::~TfrmVelumo()
+void TfrmVelumo::routeKeys()
 {
-    // The controls outlive this destructor's body; their hiding must not call back into it.
-    StatusDescriptografado->disconnect(this);
-    StatusCriptografado->disconnect(this);
+    auto *router = new KeyRouter(this); // owned by the window
+    // The tab order and the buttons' creation order are the layout's own.
+    router->setTabOrder(KeyRouter::tabStopsOf(m_canvas));
+    const QList<PictureButton *> buttons =
+        m_canvas->findChildren<PictureButton *>(Qt::FindDirectChildrenOnly);
+    router->setButtons({buttons.begin(), buttons.end()}, {btnSobre, btnSair});
 }
 
 void TfrmVelumo::connectHandlers()
@@ -212,6 +229,15 @@ void TfrmVelumo::connectHandlers()
     for (const auto &[button, handler] : bindings)
         ConnectGuarded(button, &QAbstractButton::clicked, this,
                        [this, handler = handler] { (this->*handler)(); });
+    // A file dropped onto a text area opens as the side's open button opens a confirmed file; the
+    // load runs from the event loop once the drop is over, so that its error box is not shown
+    // inside the drag and drop.
+    for (const Side *side : {&kPlainSide, &kCipherSide}) {
+        connect(
+            &areaOf(*side), &TextArea::fileDropped, this,
+            [this, side](const QByteArray &path) { RunGuarded([&] { openFile(*side, path); }); },
+            Qt::QueuedConnection);
+    }
 }
 
 void TfrmVelumo::setAboutBox(TfrmSobre *about)
@@ -324,15 +350,13 @@ void TfrmVelumo::runCipherAction(const Side &target)
         ShowNotice(check.message());
         return;
     }
-    // Enciphering adds the key to every byte of the plain text; deciphering takes it back.
-    void (*const shiftInto)(const char *, char *, std::size_t, int) =
-        target.textArea == kCipherSide.textArea ? ShiftForwardInto : ShiftBackInto;
     // One pass from the source's bytes straight into the storage the target keeps.
+    const Shift shift = target.fill;
     const int key = check.key();
-    const BusyCursor busy(static_cast<std::uint64_t>(areaOf(otherSide(target)).size()));
+    const TextArea &source = areaOf(otherSide(target));
+    const BusyCursor busy(static_cast<std::uint64_t>(source.size()));
     areaOf(target).takeTransformOf(
-        areaOf(otherSide(target)),
-        [shiftInto, key](const char *from, char *to, std::size_t size) { shiftInto(from, to, size, key); });
+        source, [shift, key](const char *from, char *to, std::size_t size) { shift(from, to, size, key); });
     indicatorOf(target).show();
 }
 
@@ -350,16 +374,38 @@ void TfrmVelumo::btnDescriptografarClick()
 // which shows it after the load.
 void TfrmVelumo::runOpenAction(const Side &side)
 {
-    FileDialog &dialog = this->*side.openDialog;
-    if (dialog.Execute(this) && !dialog.FileName.isEmpty())
-        openFile(side, QFile::encodeName(dialog.FileName));
+    FileDialog &dialog = openDialogOf(side);
+    if (dialog.Execute(this))
+        openConfirmedName(side, QFile::encodeName(dialog.FileName));
     else
         indicatorOf(side).show();
 }
 
+void TfrmVelumo::openConfirmedName(const Side &side, const QByteArray &nativePath)
+{
+    if (nativePath.isEmpty())
+        indicatorOf(side).show();
+    else
+        openFile(side, nativePath);
+}
+
+bool TfrmVelumo::openNamedFile(const Side &side, const QByteArray &nativePath)
+{
+    bool loaded = false;
+    RunGuarded([&] {
+        const std::string absolute = AbsoluteName(nativePath.toStdString());
+        const QByteArray name(absolute.data(), static_cast<qsizetype>(absolute.size()));
+        // As a confirmed dialog does: it proposes the name from then on, also when the load fails.
+        openDialogOf(side).FileName = QFile::decodeName(name);
+        openConfirmedName(side, name);
+        loaded = !name.isEmpty();
+    });
+    return loaded;
+}
+
 void TfrmVelumo::runSaveAction(const Side &side)
 {
-    FileDialog &dialog = this->*side.saveDialog;
+    FileDialog &dialog = saveDialogOf(side);
     if (dialog.Execute(this) && !dialog.FileName.isEmpty()) {
         const BusyCursor busy(static_cast<std::uint64_t>(areaOf(side).size()));
         SaveTextFile(areaOf(side), dialog.FileName);
@@ -370,13 +416,8 @@ void TfrmVelumo::openFile(const Side &side, const QByteArray &path)
 {
     // A failed load leaves before the indicator is shown. A cipher file is taken byte for byte,
     // so that every key deciphers it back to the text.
-    // The size is only a guess at the work (0 for a missing file, one under /proc, or a pipe);
-    // the load itself decides what it reads.
-    struct stat info
-    {
-    };
-    const BusyCursor busy(::stat(path.constData(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size)
-                                                               : 0);
+    // The size is only a guess at the work; the load itself decides what it reads.
+    const BusyCursor busy(ReportedSizeOf(path.toStdString()));
     LoadTextFile(areaOf(side), path, side.lineBreaks);
     indicatorOf(side).show();
 }

@@ -3,6 +3,9 @@
 #include "frame/file_dialog.h"
 #include "ui/text_files.h"
 
+#include <array>
+#include <cstddef>
+
 #include <QScrollArea>
 
 class PictureButton;
@@ -11,6 +14,9 @@ class QLineEdit;
 class StatusIndicator;
 class TextArea;
 class TfrmSobre;
+namespace Ui {
+class TfrmVelumo;
+}
 
 // The main window. Its controls sit on a canvas inside the window's own scroll area, so that a
 // client area smaller than the layout scrolls it as one instead of squeezing it.
@@ -31,12 +37,18 @@ public:
     QSize layoutExtent() const;
     qreal layoutScale() const { return m_scale; }
 
-    // One side of the window: the plain text on the left, the cipher text on the right. Each has
-    // its text area and indicator, its open, save and clear buttons, its two dialogs, the cipher
-    // button that writes it from the other side, and the way its open treats line breaks. The names
-    // are the controls' objectNames.
+    // The shift that writes one side's text from the other's: `size` bytes from `source` into
+    // `target`, by `key`.
+    using Shift = void (*)(const char *source, char *target, std::size_t size, int key);
+
+    // One side of the window: the plain text on the left, the cipher text on the right. A side is a
+    // value: the objectNames of its text area, indicator and buttons, how its open treats line
+    // breaks, and the shift that fills it from the other side. Its dialogs are the window's; the
+    // window finds them, and the side's controls, by the side's id.
     struct Side
     {
+        enum class Id { Plain, Cipher };
+        Id id;
         const char *name; // "Plain" or "Cipher"
         const char *area;
         const char *indicator;
@@ -44,19 +56,26 @@ public:
         const char *saveButton;
         const char *clearButton;
         const char *fillButton; // the cipher button whose result goes into this side's area
-        FileDialog TfrmVelumo::*openDialog;
-        FileDialog TfrmVelumo::*saveDialog;
         LineBreaks lineBreaks; // a cipher text keeps its bytes, a plain text gets CR LF breaks
-        TextArea *TfrmVelumo::*textArea;
-        StatusIndicator *TfrmVelumo::*statusIndicator;
+        Shift fill; // enciphering fills the cipher side, deciphering the plain side
     };
     static const Side kPlainSide;
     static const Side kCipherSide;
-    // A side is known by its area, so that a copy of a side (a test's row) is the same side.
     static const Side &otherSide(const Side &side)
     {
-        return side.textArea == kPlainSide.textArea ? kCipherSide : kPlainSide;
+        return side.id == Side::Id::Plain ? kCipherSide : kPlainSide;
     }
+
+    // The side's open and save dialogs.
+    FileDialog &openDialogOf(const Side &side) { return *partsOf(side).openDialog; }
+    FileDialog &saveDialogOf(const Side &side) { return *partsOf(side).saveDialog; }
+
+    // Opens the file `nativePath` names (the system's bytes, UTF-8 or not; a relative name is taken
+    // inside the working folder) on `side`, as the side's "Abrir Arquivo" does once its dialog is
+    // confirmed on that name: the dialog proposes the absolute name from then on, the side's
+    // line-break rule applies, its indicator shows after the load, and a failure shows in the
+    // error box. True when the file was loaded.
+    bool openNamedFile(const Side &side, const QByteArray &nativePath);
 
     // The file dialogs, each remembering its own FileName.
     FileDialog OpenDialog1 {FileDialog::Kind::Open, QStringLiteral("Todos os Arquivos|*.*"),
@@ -104,11 +123,24 @@ private:
     void btnLimparDescriptografarClick();
     void btnLimparCriptografarClick();
 
-    TextArea &areaOf(const Side &side) const { return *(this->*side.textArea); }
-    StatusIndicator &indicatorOf(const Side &side) const { return *(this->*side.statusIndicator); }
+    // What a side is made of in this window, found by its id.
+    struct SideParts
+    {
+        TextArea *area;
+        StatusIndicator *indicator;
+        FileDialog *openDialog;
+        FileDialog *saveDialog;
+    };
+    std::array<SideParts, 2> m_sides {};
+    const SideParts &partsOf(const Side &side) const { return m_sides.at(static_cast<std::size_t>(side.id)); }
+    TextArea &areaOf(const Side &side) const { return *partsOf(side).area; }
+    StatusIndicator &indicatorOf(const Side &side) const { return *partsOf(side).indicator; }
 
-    // What a side's open button does with a confirmed file, and a file dropped onto the side's
-    // text area: load it into the area, then show the side's indicator. Failures propagate.
+    // The side's open once its dialog is confirmed on `nativePath`: an empty name loads nothing
+    // and shows the indicator, as a cancel does.
+    void openConfirmedName(const Side &side, const QByteArray &nativePath);
+    // What a side's open does with a named file, and a file dropped onto the side's text area: load
+    // it into the area, then show the side's indicator. Failures propagate.
     void openFile(const Side &side, const QByteArray &path);
     void runOpenAction(const Side &side);
     void runSaveAction(const Side &side);
@@ -116,9 +148,16 @@ private:
     // Checks the key, then writes the other side's text, shifted, into `target`.
     void runCipherAction(const Side &target);
 
+    // The steps of building the window, in the order the constructor takes them.
+    void takeControls(const Ui::TfrmVelumo &ui);
+    void scaleControls();
+    void nameControls();
+    void setUpCanvas();
+    void routeKeys();
+    void connectHandlers();
+
     void updateExtent();
     void scrollIntoView(const QWidget &control);
-    void connectHandlers();
 
     QWidget *m_canvas;
     TfrmSobre *m_about = nullptr;

@@ -12,12 +12,13 @@ constexpr const char *kCapability = "security.capability";
 
 } // namespace
 
-bool CopyAclAndAttributes(int from, int to)
+Failure CopyAclAndAttributes(int from, int to)
 {
-    // Without an error context the libraries report nothing but their result. The names they take
-    // are only for such reports.
-    return attr_copy_fd("", from, "", to, nullptr, nullptr) == 0
-        && perm_copy_fd("", from, "", to, nullptr) == 0;
+    // Without an error context the libraries report nothing but their result, and errno. The names
+    // they take are only for such reports.
+    if (attr_copy_fd("", from, "", to, nullptr, nullptr) != 0 || perm_copy_fd("", from, "", to, nullptr) != 0)
+        return Failure::ofErrno();
+    return {};
 }
 
 std::string FileCapabilityOf(int fd)
@@ -29,9 +30,9 @@ std::string FileCapabilityOf(int fd)
     return value;
 }
 
-bool PutFileCapabilityBack(int fd, const std::string &value)
+Failure PutFileCapabilityBack(int fd, const std::string &value)
 {
     if (value.empty() || FileCapabilityOf(fd) == value)
-        return true;
-    return ::fsetxattr(fd, kCapability, value.data(), value.size(), 0) == 0;
+        return {};
+    return FailureOf(::fsetxattr(fd, kCapability, value.data(), value.size(), 0));
 }

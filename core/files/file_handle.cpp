@@ -10,6 +10,16 @@ FileHandle::~FileHandle()
         ::close(m_fd);
 }
 
+FileHandle &FileHandle::operator=(FileHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd); // a descriptor given up: what it wrote was synced or does not matter
+        m_fd = other.release();
+    }
+    return *this;
+}
+
 bool FileHandle::close()
 {
     const int fd = m_fd;

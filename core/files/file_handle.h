@@ -9,20 +9,32 @@
 class FileHandle
 {
 public:
+    FileHandle() = default;
     explicit FileHandle(int fd)
         : m_fd(fd)
     {}
     ~FileHandle();
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
+    FileHandle(FileHandle &&other) noexcept
+        : m_fd(other.release())
+    {}
+    FileHandle &operator=(FileHandle &&other) noexcept;
 
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     // Closes now; false when the close reports an error (a write that did not reach the disk).
     bool close();
+    // Gives the descriptor up without closing it.
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 // Opens without waiting: should the name have turned into a pipe since it was looked at, the open

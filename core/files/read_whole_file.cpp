@@ -2,6 +2,8 @@
 
 #include "core/files/file_error.h"
 #include "core/files/file_handle.h"
+#include "core/files/file_names.h"
+#include "core/part_sizes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,7 +35,7 @@ std::size_t readSome(int fd, char *into, std::size_t room, const std::string &pa
 
 } // namespace
 
-TextStorage ReadWholeFile(const std::string &path, std::size_t limit, LineIndex::Builder *lines)
+void ReadFile(const std::string &path, std::size_t limit, ReadSink &sink)
 {
     // Looked at before it is opened, so that a pipe or a device is never opened at all.
     struct stat info
@@ -41,51 +44,68 @@ TextStorage ReadWholeFile(const std::string &path, std::size_t limit, LineIndex:
     if (::stat(path.c_str(), &info) != 0)
         failOpen(path, errno);
     RefuseUnlessRegular(FileError::Step::Open, path, info);
-    const FileHandle file = OpenWithoutWaiting(path, O_RDONLY);
-    if (!file)
-        failOpen(path, errno);
+    const FileHandle file = OpenResolved(path, O_RDONLY, FileError::Step::Open);
     if (::fstat(file.get(), &info) != 0)
         failOpen(path, errno);
     RefuseUnlessRegular(FileError::Step::Open, path, info);
     const auto reported = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     if (reported > limit)
         failOpen(path, EFBIG);
-
-    // Read straight into the storage the area will keep, sized as reported, to the file's end. A
-    // full buffer is followed by one small read that normally finds the end; a file that holds
-    // more than it reported (or reported 0, as /proc files do) grows the storage, doubling, up to
-    // the limit.
-    constexpr std::size_t kStep = 64 * 1024;
-    // Read in parts that the second-level cache holds when the bytes are indexed as they come.
-    const std::size_t part = lines ? std::size_t(256) * 1024 : SIZE_MAX;
-    TextStorage bytes(static_cast<TextStorage::Pos>(reported > 0 ? reported : std::min(kStep, limit)));
-    if (lines)
-        lines->expect(bytes.size());
-    std::size_t done = 0;
-    for (;;) {
-        const auto room = static_cast<std::size_t>(bytes.size());
-        if (done < room) {
-            const std::size_t got =
-                readSome(file.get(), bytes.data() + done, std::min(room - done, part), path);
-            if (got == 0)
-                break;
-            if (lines)
-                lines->add({bytes.data() + done, got});
-            done += got;
-            continue;
-        }
-        char probe[4096];
-        const std::size_t got = readSome(file.get(), probe, sizeof probe, path);
+    sink.expect(reported);
+    // To the file's end; one byte past the limit is room enough to see that the file is too large.
+    for (std::size_t done = 0;;) {
+        const std::span<char> room = sink.room(kReadPart);
+        const std::size_t got =
+            readSome(file.get(), room.data(), std::min(room.size(), limit - done + 1), path);
         if (got == 0)
-            break;
+            return;
         if (got > limit - done)
             failOpen(path, EFBIG);
-        bytes.resize(static_cast<TextStorage::Pos>(std::min(limit, std::max({done + got, 2 * done, kStep}))));
-        std::memcpy(bytes.data() + done, probe, got);
-        if (lines)
-            lines->add({probe, got});
         done += got;
+        sink.took(got);
     }
-    bytes.resize(static_cast<TextStorage::Pos>(done));
-    return bytes;
+}
+
+StoredBytes::StoredBytes(std::size_t part)
+    : m_part(part)
+{}
+
+void StoredBytes::expect(std::size_t size)
+{
+    m_bytes = TextStorage(static_cast<TextStorage::Pos>(size > 0 ? size : kUnknownSizeStep));
+    m_done = 0;
+}
+
+std::span<char> StoredBytes::room(std::size_t)
+{
+    const auto held = static_cast<std::size_t>(m_bytes.size());
+    m_probing = m_done == held;
+    if (m_probing)
+        return m_probe;
+    return {m_bytes.data() + m_done, std::min(held - m_done, m_part)};
+}
+
+void StoredBytes::took(std::size_t count)
+{
+    if (m_probing) {
+        const auto held = static_cast<std::size_t>(m_bytes.size());
+        m_bytes.resize(static_cast<TextStorage::Pos>(std::max({m_done + count, 2 * held, kUnknownSizeStep})));
+        std::memcpy(m_bytes.data() + m_done, m_probe.data(), count);
+    }
+    m_arrived = {m_bytes.data() + m_done, count};
+    m_done += count;
+}
+
+TextStorage StoredBytes::finish()
+{
+    m_bytes.resize(static_cast<TextStorage::Pos>(m_done));
+    m_arrived = {};
+    return std::move(m_bytes);
+}
+
+TextStorage ReadWholeFile(const std::string &path, std::size_t limit)
+{
+    StoredBytes bytes;
+    ReadFile(path, limit, bytes);
+    return bytes.finish();
 }

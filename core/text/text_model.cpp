@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/huge_pages.h"
+#include "core/part_sizes.h"
 #include "core/windows1252.h"
 
 #include <algorithm>
@@ -86,29 +87,28 @@ TextModel::Pos TextModel::nextPosition(Pos pos) const
     return pos + 1;
 }
 
-// 0: blank (space, tab), 1: word, 2: anything else, 3: a line break (at pos, CR of a pair).
-int TextModel::byteClass(Pos pos) const
+TextModel::ByteClass TextModel::byteClass(Pos pos) const
 {
     const unsigned char b = at(pos);
     if (b == '\r' && pos + 1 < size() && at(pos + 1) == '\n')
-        return 3;
+        return ByteClass::LineBreak;
     if (b == ' ' || b == '\t')
-        return 0;
-    return cp1252::isWordByte(b) ? 1 : 2;
+        return ByteClass::Blank;
+    return cp1252::isWordByte(b) ? ByteClass::Word : ByteClass::Other;
 }
 
 TextModel::Pos TextModel::wordRight(Pos pos) const
 {
     if (pos >= size())
         return size();
-    const int cls = byteClass(pos);
-    if (cls == 3)
+    const ByteClass cls = byteClass(pos);
+    if (cls == ByteClass::LineBreak)
         return pos + 2;
-    if (cls != 0) {
+    if (cls != ByteClass::Blank) {
         while (pos < size() && byteClass(pos) == cls)
             ++pos;
     }
-    while (pos < size() && byteClass(pos) == 0)
+    while (pos < size() && byteClass(pos) == ByteClass::Blank)
         ++pos;
     return pos;
 }
@@ -117,16 +117,16 @@ TextModel::Pos TextModel::wordLeft(Pos pos) const
 {
     pos = std::clamp<Pos>(pos, 0, size());
     auto lineStartsAt = [&](Pos p) {
-        return p >= 2 && byteClass(p - 2) == 3;
+        return p >= 2 && byteClass(p - 2) == ByteClass::LineBreak;
     };
     if (lineStartsAt(pos))
         return pos - 2;
     const Pos from = pos;
-    while (pos > 0 && !lineStartsAt(pos) && byteClass(pos - 1) == 0)
+    while (pos > 0 && !lineStartsAt(pos) && byteClass(pos - 1) == ByteClass::Blank)
         --pos;
     if (pos == 0 || (lineStartsAt(pos) && pos != from))
         return pos;
-    const int cls = byteClass(pos - 1);
+    const ByteClass cls = byteClass(pos - 1);
     while (pos > 0 && !lineStartsAt(pos) && byteClass(pos - 1) == cls)
         --pos;
     return pos;
@@ -136,16 +136,16 @@ std::pair<TextModel::Pos, TextModel::Pos> TextModel::wordAt(Pos pos) const
 {
     pos = std::clamp<Pos>(pos, 0, size());
     auto lineStartsAt = [&](Pos p) {
-        return p >= 2 && byteClass(p - 2) == 3;
+        return p >= 2 && byteClass(p - 2) == ByteClass::LineBreak;
     };
     Pos probe = pos;
-    if (probe == size() || byteClass(probe) == 3) {
+    if (probe == size() || byteClass(probe) == ByteClass::LineBreak) {
         // At a line end take the run before it; an empty line has none.
         if (pos == 0 || lineStartsAt(pos))
             return {pos, pos};
         probe = pos - 1;
     }
-    const int cls = byteClass(probe);
+    const ByteClass cls = byteClass(probe);
     Pos from = probe;
     Pos to = probe + 1;
     while (from > 0 && !lineStartsAt(from) && byteClass(from - 1) == cls)
@@ -194,9 +194,8 @@ IndexedText TextModel::transformed(const ByteTransform &transform) const
     TextStorage made(size());
     LineIndex::Builder lines(m_lines.spacing());
     lines.expect(size());
-    // A window at a time, indexed while it is still in the cache; windows are long enough that
-    // the transform keeps its own speed.
-    constexpr Pos kWindow = Pos(256) << 10;
+    // A window at a time, indexed while it is still in the cache.
+    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
     const auto [first, second] = m_buffer.pieces(0, size());
     char *to = made.data();
     for (std::string_view piece : {first, second}) {

@@ -155,7 +155,8 @@ public:
     // Ends the current run of typing, so that the next character starts a new undo step.
     void breakCoalescing() { m_history.breakCoalescing(); }
 
-    // Grows with every change of content; views compare it to know whether to lay out again.
+    // Grows with every change of content, and only then (an equal text set or taken leaves it): a
+    // selection offered to other programs compares it to know whether its bytes are still there.
     std::uint64_t revision() const { return m_revision; }
     // The smallest position changed by the last change of content.
     Pos lastChangeStart() const { return m_lastChangeStart; }
@@ -173,7 +174,10 @@ private:
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);
     bool editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind);
     bool insideBreak(Pos pos) const;
-    int byteClass(Pos pos) const;
+    // What the byte at a position is to the word moves, which stop where one class of bytes gives
+    // way to another: a CR LF pair is one line break, at its CR.
+    enum class ByteClass { Blank /* space, tab */, Word, Other, LineBreak };
+    ByteClass byteClass(Pos pos) const;
 
     Pos m_capacity;
     GapBuffer m_buffer;

@@ -1,15 +1,22 @@
 // The program as a user starts it, in a process of its own.
+#include "tests/support/row_name.h"
+#include "ui/version.h"
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
 
 // A set of signals of a process from its /proc status: "SigIgn:" those it ignores, "SigCgt:" those
 // it handles; 0 when it cannot be read.
@@ -64,5 +71,82 @@ TEST(Program, EndsWithExitCodeZero)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+// The program's ending for each kind of command line, run as a shell runs it without any display:
+// neither DISPLAY nor WAYLAND_DISPLAY, and no platform chosen.
+struct EndingRow
+{
+    const char *name;
+    QStringList arguments;
+    QStringList environment; // added to the displayless one
+    int exitCode;
+    std::string out;
+    std::string error; // what standard error holds, whole
+};
+
+const std::string kNoDisplay =
+    "velumo: cannot open a display: no X display or Wayland compositor could be reached\n";
+
+const EndingRow kEndingRows[] = {
+    {"VersionNeedsNoDisplay", {"--version"}, {}, 0, "velumo " VELUMO_VERSION_TEXT "\n", ""},
+    {"HelpNeedsNoDisplay", {"--help"}, {}, 0, "", ""},
+    {"UnknownOptionIsAUsageError",
+     {"--bogus"},
+     {},
+     2,
+     "",
+     "velumo: Unknown option 'bogus'. Veja 'velumo --help'.\n"},
+    {"TwoFilesForOneSideIsAUsageError",
+     {"a.vlm", "b.VLM"},
+     {},
+     2,
+     "",
+     "velumo: Dois arquivos para o lado do texto cifrado: 'a.vlm' e 'b.VLM'. Veja 'velumo --help'.\n"},
+    {"UsageErrorInTheLocalesEncoding",
+     {"--encipher", "2", "--decipher", "3"},
+     {"LC_ALL=C"},
+     2,
+     "",
+     "velumo: --encipher e --decipher n?o v?o juntos. Veja 'velumo --help'.\n"},
+    {"WindowWithoutADisplay", {}, {}, 1, "", kNoDisplay},
+    {"WindowWithFilesWithoutADisplay", {"a.txt"}, {}, 1, "", kNoDisplay},
+    {"WindowOnAnXDisplayThatIsNotThere", {}, {"DISPLAY=:9876"}, 1, "", kNoDisplay},
+    {"WindowWithoutACompositor",
+     {},
+     {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=velumo-none", "XDG_RUNTIME_DIR=/tmp"},
+     1,
+     "",
+     kNoDisplay},
+};
+
+class ProgramEnding : public testing::TestWithParam<EndingRow>
+{
+};
+
+TEST_P(ProgramEnding, ExitsWithItsCodeAndMessage)
+{
+    const EndingRow &row = GetParam();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QString());
+    for (const QString &variable : row.environment)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELUMO_EXECUTABLE), row.arguments);
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program ended by a signal (an abort?)";
+    EXPECT_EQ(program.exitCode(), row.exitCode);
+    const std::string out = program.readAllStandardOutput().toStdString();
+    if (row.name == std::string("HelpNeedsNoDisplay"))
+        EXPECT_EQ(out.rfind("Usage: velumo [--plain FILE]", 0), 0U) << out;
+    else
+        EXPECT_EQ(out, row.out);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), row.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramEnding, testing::ValuesIn(kEndingRows), RowName());
 
 } // namespace

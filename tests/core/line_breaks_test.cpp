@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,15 +51,20 @@ class NormalizeTable : public testing::TestWithParam<NormalizeRow>
 {
 };
 
-// The loader's way: measure, then normalise into storage of exactly that length. A guard byte
-// after the storage shows a write past its end.
+// Measured, then normalised by the streaming normaliser into room of exactly that length, in one
+// part. A guard byte after the room shows a write past its end.
 std::string normalisedInPlace(const std::string &in)
 {
     const std::size_t length = NormalizedLength(in);
     std::string out(length + 1, '#');
-    NormalizeLineBreaksInto(in, out.data());
+    LineBreakNormaliser normaliser;
+    const std::span<char> room(out.data(), length);
+    const LineBreakNormaliser::Step step = normaliser.put(in, room);
+    const std::size_t made = step.written + normaliser.finish(room.subspan(step.written));
     if (out.back() != '#')
         return "<written past the end>";
+    if (step.read != in.size() || made != length)
+        return "<did not fit its measured length>";
     out.pop_back();
     return out;
 }
@@ -210,6 +219,111 @@ TEST(EncodeWithCrLfBreaks, ShortTextsOfEveryBreakKind)
         EXPECT_EQ(EncodeWithCrLfBreaks(text), NormalizeLineBreaks(cp1252::encode(text)));
     }
     EXPECT_EQ(EncodeWithCrLfBreaks(u"\u4E2D", '#'), "#");
+}
+
+// The streaming normaliser fed `in` in parts of `partSize` bytes into room of `roomSize` bytes,
+// the room handed on (appended to the result) each time put() stops. A guard byte after the room
+// shows a write past its end.
+std::string streamed(const std::string &in, std::size_t partSize, std::size_t roomSize, VectorLoop loop)
+{
+    LineBreakNormaliser normaliser(false, loop);
+    std::vector<char> room(roomSize + 1, '#');
+    const std::span<char> given(room.data(), roomSize);
+    std::string out;
+    for (std::size_t at = 0; at < in.size(); at += partSize) {
+        std::string_view part = std::string_view(in).substr(at, partSize);
+        while (!part.empty()) {
+            const LineBreakNormaliser::Step step = normaliser.put(part, given);
+            if (room.back() != '#')
+                return "<written past the room>";
+            if (step.read == 0)
+                return "<stopped with room for two bytes>";
+            out.append(room.data(), step.written);
+            part.remove_prefix(step.read);
+        }
+    }
+    out.append(room.data(), normaliser.finish(given));
+    return out;
+}
+
+// Texts in which every pairing of breaks falls on every part and room boundary.
+std::string streamingText(const char *shape)
+{
+    std::string text;
+    std::uint32_t state = 777;
+    for (std::size_t i = 0; i < 700; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned r = state >> 24;
+        if (std::string_view(shape) == "mixed")
+            text.push_back(r < 70 ? '\r' : r < 140 ? '\n' : static_cast<char>('a' + r % 26));
+        else if (std::string_view(shape) == "loneCr")
+            text.push_back('\r');
+        else if (std::string_view(shape) == "lfLines")
+            text.push_back(i % 9 == 8 ? '\n' : 'x');
+        else
+            text += i % 9 == 8 ? "\r\n" : "y";
+    }
+    return text;
+}
+
+class StreamingNormaliser : public testing::TestWithParam<VectorLoop>
+{
+};
+
+// Parts from one byte to past two vector chunks, room from the two bytes one byte can make to a
+// part's worst case: a CR at the end of a part or of a room must wait for the next byte.
+TEST_P(StreamingNormaliser, GivesTheWholeTextRuleWherePartsAndRoomEnd)
+{
+    for (const char *shape : {"mixed", "loneCr", "lfLines", "crLfLines"}) {
+        const std::string in = streamingText(shape);
+        const std::string expected = reference(in);
+        for (std::size_t partSize : {1, 2, 3, 63, 64, 65, 129, 700}) {
+            for (std::size_t roomSize : {std::size_t(2), std::size_t(3), std::size_t(127), std::size_t(130),
+                                         LineBreakNormaliser::roomFor(partSize)}) {
+                ASSERT_EQ(streamed(in, partSize, roomSize, GetParam()), expected)
+                    << shape << ": parts of " << partSize << ", room of " << roomSize;
+            }
+        }
+    }
+}
+
+// A part that fits its room exactly is taken whole; one byte less of room stops before the byte
+// that needs it, having written nothing of it.
+TEST_P(StreamingNormaliser, StopsBeforeTheByteTheRoomCannotHold)
+{
+    const std::string in(200, '\r');
+    std::string room(2 * in.size() + 1, '#');
+    {
+        LineBreakNormaliser normaliser(false, GetParam());
+        const auto step = normaliser.put(in, {room.data(), 2 * in.size() - 1});
+        EXPECT_EQ(step.read, in.size());
+        EXPECT_EQ(step.written, 2 * in.size() - 1) << "the last CR's LF waits";
+        EXPECT_TRUE(normaliser.waiting());
+        EXPECT_EQ(normaliser.finish({room.data(), 0}), 0u) << "no room for the LF";
+        EXPECT_TRUE(normaliser.waiting());
+    }
+    {
+        LineBreakNormaliser normaliser(false, GetParam());
+        room.assign(room.size(), '#');
+        const auto step = normaliser.put(in, {room.data(), 2 * in.size() - 2});
+        EXPECT_EQ(step.read, in.size() - 1);
+        EXPECT_EQ(step.written, 2 * in.size() - 3);
+        EXPECT_EQ(room[2 * in.size() - 2], '#');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, StreamingNormaliser, testing::ValuesIn(AvailableVectorLoops()),
+                         VectorLoopTestName());
+
+TEST(StreamingNormaliser, TextThatEndedWithACrElsewhereGoesOnFromIt)
+{
+    std::string room(8, '#');
+    LineBreakNormaliser afterCr(true);
+    const auto step = afterCr.put("\nx\r", room);
+    EXPECT_EQ(room.substr(0, step.written), "\nx\r");
+    LineBreakNormaliser again(true);
+    const auto lone = again.put("x", room);
+    EXPECT_EQ(room.substr(0, lone.written), "\nx");
 }
 
 // Every scan loop this processor can run, not only the one the functions above pick.

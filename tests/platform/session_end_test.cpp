@@ -81,18 +81,21 @@ struct ProbeEnd
 
 // Starts the probe, waits for its first line, sends it the signals `sent` 100 ms apart and waits up to
 // `bound` for its end; a probe still running then is killed.
+// With `refused`, the system refuses the probe every change of that signal's action.
 ProbeEnd runProbe(const char *mode, int graceSeconds, const std::vector<int> &sent,
-                  std::chrono::seconds bound)
+                  std::chrono::seconds bound, int refused = 0)
 {
     int out[2];
     if (pipe(out) != 0)
         return {};
     const std::string grace = std::to_string(graceSeconds);
+    const std::string refusedSignal = std::to_string(refused);
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        execl(VELUMO_BLOCKED_LOOP_PROBE, VELUMO_BLOCKED_LOOP_PROBE, mode, grace.c_str(), nullptr);
+        execl(VELUMO_BLOCKED_LOOP_PROBE, VELUMO_BLOCKED_LOOP_PROBE, mode, grace.c_str(),
+              refused ? refusedSignal.c_str() : nullptr, nullptr);
         _exit(127);
     }
     close(out[1]);
@@ -133,6 +136,7 @@ struct EndRow
     int graceSeconds;
     std::vector<int> sent;
     const char *written; // everything the probe wrote
+    int refused = 0; // the signal whose action the system does not let the probe change
 };
 
 // The test waits 20 s at most: well past a grace of 1 s, far short of one of 60 s, so that with a
@@ -143,6 +147,11 @@ const EndRow kEndRows[] = {
     {"BlockedLoopEndsOnHangUpToo", "block", 1, {SIGHUP}, "blocking\n"},
     {"SecondSignalEndsABlockedLoopAtOnce", "block", 60, {SIGTERM, SIGINT}, "blocking\n"},
     {"SecondSignalOfTheSameKind", "block", 60, {SIGINT, SIGINT}, "blocking\n"},
+    // No alarm can count the grace: the first signal ends the process at once, rather than never
+    // (a blocked loop) or by the alarm's default action.
+    {"WithoutTheAlarmTheFirstSignalEndsABlockedLoop", "block", 60, {SIGTERM}, "blocking\n", SIGALRM},
+    // A signal the watch cannot take keeps its earlier action; the others end in order.
+    {"ARefusedSignalLeavesTheOthersInOrder", "free", 60, {SIGTERM}, "running\nended in order\n", SIGHUP},
 };
 
 class SessionEndBound : public testing::TestWithParam<EndRow>
@@ -152,7 +161,8 @@ class SessionEndBound : public testing::TestWithParam<EndRow>
 TEST_P(SessionEndBound, EndsWithExitCodeZero)
 {
     const EndRow &row = GetParam();
-    const ProbeEnd end = runProbe(row.mode, row.graceSeconds, row.sent, std::chrono::seconds(20));
+    const ProbeEnd end =
+        runProbe(row.mode, row.graceSeconds, row.sent, std::chrono::seconds(20), row.refused);
     EXPECT_TRUE(end.ended) << "still running; it wrote: " << end.written;
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_EQ(end.written, row.written);

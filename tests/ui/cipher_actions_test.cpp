@@ -77,10 +77,10 @@ protected:
         const TextArea *cipher = area("MemCriptografar");
         return {plain->text(),
                 cipher->text(),
-                plain->caret(),
-                plain->anchor(),
-                cipher->caret(),
-                cipher->anchor(),
+                plain->model().caret(),
+                plain->model().anchor(),
+                cipher->model().caret(),
+                cipher->model().anchor(),
                 keyField()->text(),
                 indicator("StatusDescriptografado")->isVisible(),
                 indicator("StatusCriptografado")->isVisible()};
@@ -126,9 +126,9 @@ TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
     const auto &[row, dir] = GetParam();
     // Both areas hold text with a caret and a selection of the user's; the key field too.
     area(dir.source())->setText("Texto\r\nfonte");
-    area(dir.source())->setSelection(2, 7);
+    area(dir.source())->edits().select(2, 7);
     area(dir.target())->setText("alvo");
-    area(dir.target())->setSelection(1, 3);
+    area(dir.target())->edits().select(1, 3);
     keyField()->setText(QString::fromLatin1(row.keyText));
     const Snapshot before = snapshot();
     QSignalSpy sourceChanged(area(dir.source()), &TextArea::textChanged);
@@ -146,15 +146,15 @@ TEST_P(CipherKeys, RefuseOrShiftThroughTheButton)
         EXPECT_TRUE(notices.empty());
         EXPECT_TRUE(failures.empty());
         EXPECT_EQ(area(dir.target())->text(), shifted("Texto\r\nfonte", dir.sign * row.key));
-        EXPECT_EQ(area(dir.target())->caret(), 0);
-        EXPECT_FALSE(area(dir.target())->hasSelection());
+        EXPECT_EQ(area(dir.target())->model().caret(), 0);
+        EXPECT_FALSE(area(dir.target())->model().hasSelection());
         EXPECT_EQ(targetChanged.count(), 1);
         EXPECT_TRUE(indicator(dir.shown())->isVisible());
     }
     EXPECT_EQ(sourceChanged.count(), 0);
     EXPECT_EQ(area(dir.source())->text(), "Texto\r\nfonte");
-    EXPECT_EQ(area(dir.source())->anchor(), 2);
-    EXPECT_EQ(area(dir.source())->caret(), 7);
+    EXPECT_EQ(area(dir.source())->model().anchor(), 2);
+    EXPECT_EQ(area(dir.source())->model().caret(), 7);
     EXPECT_EQ(keyField()->text(), QString::fromLatin1(row.keyText));
     EXPECT_FALSE(indicator(dir.other())->isVisible());
 }
@@ -199,12 +199,12 @@ TEST_F(CipherActionTest, LineBreaksAreShiftedLikeEveryByteAndComeBackExactly)
     EXPECT_EQ(cipher, shifted(lines, 3));
     EXPECT_EQ(cipher.find('\n'), std::string::npos);
     EXPECT_EQ(cipher.substr(8, 2), "\x10\r");
-    EXPECT_EQ(area("MemCriptografar")->lineCount(), 1u);
+    EXPECT_EQ(area("MemCriptografar")->model().lineCount(), 1u);
 
     area("MemDescriptografar")->setText("");
     press("btnDescriptografar");
     EXPECT_EQ(area("MemDescriptografar")->text(), lines);
-    EXPECT_EQ(area("MemDescriptografar")->lineCount(), 4u);
+    EXPECT_EQ(area("MemDescriptografar")->model().lineCount(), 4u);
 }
 
 // A result byte 0 is a character like any other: the target receives the whole result.
@@ -281,7 +281,7 @@ TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
     ASSERT_EQ(cipher->text(), shifted(text, 5));
 
     // The user selects some text further down and scrolls there.
-    cipher->setSelection(400, 420);
+    cipher->edits().select(400, 420);
     cipher->verticalScrollBar()->setValue(50);
     const int scrolled = cipher->verticalScrollBar()->value();
     ASSERT_GT(scrolled, 0);
@@ -290,8 +290,8 @@ TEST_F(CipherActionTest, SecondPressLeavesTheCipherAreaAsTheUserLeftIt)
     press("btnCriptografar");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(cipher->text(), shifted(text, 5)) << "the plain area is read, never the cipher text";
-    EXPECT_EQ(cipher->anchor(), 400);
-    EXPECT_EQ(cipher->caret(), 420);
+    EXPECT_EQ(cipher->model().anchor(), 400);
+    EXPECT_EQ(cipher->model().caret(), 420);
     EXPECT_EQ(cipher->verticalScrollBar()->value(), scrolled);
 }
 

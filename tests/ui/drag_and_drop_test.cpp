@@ -159,7 +159,7 @@ TEST_P(Dropping, TextIsInsertedWhereItIsDroppedAsAPasteInsertsIt)
     auto *mime = new QMimeData;
     mime->setText(QStringLiteral("x\ny\u00e7")); // a line break and a letter beyond ASCII
     // Between "a" and "b": the caret goes to the drop point first.
-    const QRect b = area()->characterRect(1);
+    const QRect b = area()->view().characterRect(1);
     ASSERT_TRUE(drop(mime, QPoint(b.left() + 1, b.center().y())));
     EXPECT_EQ(area()->text(),
               "ax\r\ny\xE7"
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, Dropping, testing::ValuesIn(kSides), RowName());
 TEST(DroppingOnAReadOnlyArea, IsRefused)
 {
     TextArea area;
-    area.setReadOnly(true);
+    area.edits().setReadOnly(true);
     area.resize(100, 100);
     QMimeData mime;
     mime.setText(QStringLiteral("x"));
@@ -217,10 +217,10 @@ TEST_P(TextDrop, IsAcceptedExactlyWhenItsTextIsIn)
     TextArea area(row.capacity);
     area.resize(200, 100);
     area.setText("ab");
-    area.setSelection(0, 0);
+    area.edits().select(0, 0);
     QMimeData mime;
     mime.setText(QString(row.dropped, QLatin1Char('x')));
-    const QPoint at = area.characterRect(1).center();
+    const QPoint at = area.view().characterRect(1).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(area.viewport(), &enter);
     ASSERT_TRUE(enter.isAccepted()) << "a drag of text is taken up";
@@ -231,11 +231,11 @@ TEST_P(TextDrop, IsAcceptedExactlyWhenItsTextIsIn)
     if (row.taken) {
         EXPECT_EQ(area.size(), 2 + row.dropped);
         EXPECT_EQ(area.text().substr(0, 2), "ax");
-        EXPECT_EQ(area.caret(), 1 + row.dropped);
+        EXPECT_EQ(area.model().caret(), 1 + row.dropped);
     } else {
         EXPECT_EQ(dropped.dropAction(), Qt::IgnoreAction) << "the source would hear that the text was copied";
         EXPECT_EQ(area.text(), "ab");
-        EXPECT_EQ(area.caret(), 0) << "a refused drop moved the caret";
+        EXPECT_EQ(area.model().caret(), 0) << "a refused drop moved the caret";
     }
 }
 

@@ -170,8 +170,8 @@ TEST_P(SaveAroundTheGap, WritesBothPiecesInOrder)
     TextArea area;
     area.setText(GetParam().text);
     if (GetParam().typedAt) {
-        area.setSelection(*GetParam().typedAt, *GetParam().typedAt);
-        area.replaceSelection("x");
+        area.edits().select(*GetParam().typedAt, *GetParam().typedAt);
+        area.edits().replaceSelection("x");
     }
     const QString file = dir.filePath(QStringLiteral("out"));
     SaveTextFile(area, file);

@@ -247,19 +247,19 @@ INSTANTIATE_TEST_SUITE_P(Table, MainWindowClear,
                              return std::string(info.param.name) + "Side";
                          });
 
-// A side's names and its member pointers must lead to the same controls and dialogs, and the two
-// sides to different ones: a side that named the other's area would open into the wrong text.
+// A side's names must lead to controls and dialogs of its own, and the two sides to different
+// ones: a side that named the other's area would open into the wrong text.
 TEST_P(MainWindowClear, SideNamesItsOwnControls)
 {
     const Side &side = GetParam();
     const Side &other = TfrmVelumo::otherSide(side);
-    EXPECT_EQ(window.get()->*side.textArea, control<TextArea>(side.area));
-    EXPECT_EQ(window.get()->*side.statusIndicator, control(side.indicator));
-    EXPECT_NE(side.textArea, other.textArea);
-    EXPECT_NE(side.openDialog, other.openDialog);
-    EXPECT_NE(side.saveDialog, other.saveDialog);
-    EXPECT_EQ((window.get()->*side.openDialog).kind(), FileDialog::Kind::Open);
-    EXPECT_EQ((window.get()->*side.saveDialog).kind(), FileDialog::Kind::Save);
+    EXPECT_NE(side.id, other.id);
+    EXPECT_NE(control<TextArea>(side.area), control<TextArea>(other.area));
+    EXPECT_NE(control(side.indicator), control(other.indicator));
+    EXPECT_NE(&window->openDialogOf(side), &window->openDialogOf(other));
+    EXPECT_NE(&window->saveDialogOf(side), &window->saveDialogOf(other));
+    EXPECT_EQ(window->openDialogOf(side).kind(), FileDialog::Kind::Open);
+    EXPECT_EQ(window->saveDialogOf(side).kind(), FileDialog::Kind::Save);
     for (const char *button : {side.openButton, side.saveButton, side.clearButton, side.fillButton})
         EXPECT_NE(control<PictureButton>(button), nullptr) << button;
 }

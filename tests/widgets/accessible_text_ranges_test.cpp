@@ -164,7 +164,8 @@ protected:
 TEST_F(TextRangesOnTheBus, AreTheAreasBoundedUnionInScreenAndWindowCoordinates)
 {
     const int count = QAccessible::queryAccessibleInterface(area)->textInterface()->characterCount();
-    const QRect expected = area->rangeRect(0, count).translated(area->viewport()->mapToGlobal(QPoint(0, 0)));
+    const QRect expected =
+        area->view().rangeRect(0, count).translated(area->viewport()->mapToGlobal(QPoint(0, 0)));
     EXPECT_EQ(rangeExtents(area, 0, count, 0), expected);
     EXPECT_EQ(rangeExtents(area, 0, -1, 0), expected) << "-1 stands for the end";
     EXPECT_EQ(rangeExtents(area, 0, count, 1), expected.translated(-window.mapToGlobal(QPoint(0, 0))));

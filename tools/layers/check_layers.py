@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks the include graph of the product's sources against the layers.
 
-Every folder of LAYERS is a layer, with the sub-folders that are no layer of their own
-(widgets/text_area belongs to widgets; core/text is a layer above core); a file may include
-headers of its own layer and of the layers under it, never of one above. The Qt-free layers include no Qt header. Units (a .h with its .cpp)
-form no cycle, within a layer or across layers, the tests' and the benchmarks' included. Prints every fault and exits 1 when there is one.
+The layers are those of layers.txt beside this script, bottom up; a layer's sub-folders that are no
+layer of their own belong to it (widgets/text_area belongs to widgets; core/text is a layer above
+core). A file may include headers of its own layer and of the layers under it, never of one above.
+The no-qt layers include no Qt header. Units (a .h with its .cpp) form no cycle, within a layer or
+across layers, the tests' and the benchmarks' included. Where the root holds a README.md, its layout
+table names the layers in the list's order, each with its library, the no-qt ones as Qt-free.
+Prints every fault and exits 1 when there is one.
 
 Usage: tools/layers/check_layers.py <source root>
 """
@@ -13,11 +16,25 @@ import os
 import re
 import sys
 
-# From the bottom up.
-LAYERS = ["core", "core/text", "core/files", "cipher", "platform", "frame", "widgets", "ui", "app"]
+LAYER_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
+
+
+def read_layers(path):
+    """The rows of the layer list, bottom up: (folder, library, uses Qt)."""
+    rows = []
+    with open(path, encoding="utf-8") as listing:
+        for line in listing:
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                rows.append((fields[0], fields[1], fields[2] == "qt"))
+    return rows
+
+
+LAYER_ROWS = read_layers(LAYER_LIST)
+LAYERS = [folder for folder, _, _ in LAYER_ROWS]
 # Above every layer, and free to include any of them; their units are checked for cycles too.
 ON_TOP = ["bench", "tests"]
-QT_FREE = {"core", "core/text", "core/files", "cipher"}
+QT_FREE = {folder for folder, _, uses_qt in LAYER_ROWS if not uses_qt}
 SOURCE_SUFFIXES = (".h", ".cpp", ".h.in")
 
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -168,6 +185,49 @@ def check(root):
                     edges[unit].add(unit_of(target))
     for component in find_cycles(edges):
         faults.append("units in a cycle: " + " -> ".join(path_through(edges, component)))
+    faults.extend(check_readme(root))
+    return faults
+
+
+# A row of the README's layout table that names a layer's folder and its library:
+# | `core/text/` (`velumo_text`) | ...
+README_LAYER_ROW = re.compile(r"^\|\s*`([a-z_/]+)/`\s*\(`([a-z_]+)`")
+
+
+def check_readme(root):
+    """The README's layout table names the layers of the list, in its order, with their libraries,
+    and calls a layer Qt-free where the list marks it no-qt; a folder of the table that is no layer
+    is left alone."""
+    readme = os.path.join(root, "README.md")
+    if not os.path.isfile(readme):
+        return []
+    libraries = {folder: library for folder, library, _ in LAYER_ROWS}
+    named = []
+    faults = []
+    with open(readme, encoding="utf-8") as text:
+        for number, line in enumerate(text, 1):
+            row = README_LAYER_ROW.match(line)
+            if not row or row.group(1) not in libraries:
+                continue
+            folder, library = row.group(1), row.group(2)
+            named.append(folder)
+            if library != libraries[folder]:
+                faults.append(
+                    f"README.md:{number}: the layout table gives {folder}/ the library {library}, "
+                    f"the layer list {libraries[folder]}"
+                )
+            if ("Qt-free" in line) != (folder in QT_FREE):
+                faults.append(
+                    f"README.md:{number}: the layout table says {folder}/ is "
+                    + ("" if "Qt-free" in line else "not ")
+                    + "Qt-free, the layer list "
+                    + ("no-qt" if folder in QT_FREE else "qt")
+                )
+    if named != LAYERS:
+        faults.append(
+            "README.md: the layout table names the layers " + " -> ".join(named)
+            + ", the layer list " + " -> ".join(LAYERS)
+        )
     return faults
 
 

@@ -44,7 +44,6 @@ constexpr Pos kBoundaryWindow = 4096;
 
 } // namespace
 
-// Outside the anonymous namespace: the area names it as the one reader of its model.
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface,
@@ -75,8 +74,8 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.multiLine = true;
-        s.editable = !area()->isReadOnly();
-        s.readOnly = area()->isReadOnly();
+        s.editable = !area()->edits().isReadOnly();
+        s.readOnly = area()->edits().isReadOnly();
         s.selectableText = true;
         return s;
     }
@@ -90,7 +89,7 @@ public:
 
     void setText(QAccessible::Text t, const QString &text) override
     {
-        if (t != QAccessible::Value || area()->isReadOnly()) {
+        if (t != QAccessible::Value || area()->edits().isReadOnly()) {
             QAccessibleWidget::setText(t, text);
             return;
         }
@@ -107,19 +106,19 @@ public:
         }
     }
     int selectionCount() const override { return model().hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { area()->setSelection(start, end); }
+    void addSelection(int start, int end) override { area()->edits().select(start, end); }
     void removeSelection(int index) override
     {
         if (index == 0)
-            area()->setSelection(model().caret(), model().caret());
+            area()->edits().select(model().caret(), model().caret());
     }
     void setSelection(int index, int start, int end) override
     {
         if (index == 0)
-            area()->setSelection(start, end);
+            area()->edits().select(start, end);
     }
     int cursorPosition() const override { return clampToInt(model().caret()); }
-    void setCursorPosition(int position) override { area()->setSelection(position, position); }
+    void setCursorPosition(int position) override { area()->edits().select(position, position); }
     QString text(int start, int end) const override { return boundedText(model(), start, end); }
 
     // The library's own versions of these take the whole text first; these look only around the
@@ -155,17 +154,17 @@ public:
     QRect characterRect(int offset) const override;
     QRect rangeRect(int start, int end) const override
     {
-        return area()->rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
+        return area()->view().rangeRect(start, end).translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
     }
-    void copyRange(int start, int end) const override { area()->copyRange(start, end); }
+    void copyRange(int start, int end) const override { area()->edits().copyRange(start, end); }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return clampToInt(area()->positionAt(area()->viewport()->mapFromGlobal(point)));
+        return clampToInt(area()->view().positionAt(area()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int start, int end) override
     {
-        area()->setSelection(end, start);
-        area()->ensureCaretVisible();
+        area()->edits().select(end, start);
+        area()->view().ensureCaretVisible();
     }
     QString attributes(int offset, int *start, int *end) const override
     {
@@ -214,13 +213,13 @@ public:
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString &text) override
     {
-        if (area()->isReadOnly())
+        if (area()->edits().isReadOnly())
             return;
-        area()->setSelection(start, end);
+        area()->edits().select(start, end);
         // What a screen reader was given as the stand-in for a 0 byte goes back as that byte.
         QString bytes = text;
         bytes.replace(QChar(kZeroStandIn), QChar(u'\0'));
-        area()->replaceSelection(FromQString(bytes));
+        area()->edits().replaceSelection(FromQString(bytes));
     }
 
 private:
@@ -257,15 +256,15 @@ QRect TextAreaAccessible::characterRect(int offset) const
         return {};
     }
     if (stepping && pos <= m_sweep.lineEnd) {
-        m_sweep.x = area()->metrics().next(m_sweep.x, m.at(m_sweep.pos));
+        m_sweep.x = area()->view().metrics().next(m_sweep.x, m.at(m_sweep.pos));
     } else {
         m_sweep.line = m.lineOf(pos);
         m_sweep.lineEnd = m.lineEnd(m_sweep.line);
-        m_sweep.x = area()->m_layout.xOf(pos);
+        m_sweep.x = area()->view().layout().xOf(pos);
     }
     m_sweep.pos = pos;
     m_sweep.size = m.size();
-    const QRect r = area()->characterRect(pos, m_sweep.line, m_sweep.x);
+    const QRect r = area()->view().characterRect(pos, m_sweep.line, m_sweep.x);
     return r.translated(area()->viewport()->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -280,14 +279,15 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 
 } // namespace
 
-void TextArea::reportTextUpdate(Pos position, std::string_view removed, Pos insertedEnd) noexcept
+void TextArea::reportTextUpdate(const TextChange &change) noexcept
 {
     try {
+        const std::string_view removed = change.removed;
         QAccessibleTextUpdateEvent event(
-            this, clampToInt(position),
+            this, clampToInt(change.start),
             withZeroStandIns(
                 ToQString(removed.substr(0, std::min<std::size_t>(removed.size(), kAccessibleTextLimit)))),
-            boundedText(model(), position, insertedEnd));
+            boundedText(model(), change.start, change.insertedEnd));
         QAccessible::updateAccessibility(&event);
     } catch (...) {
         // Out of memory for the event's texts: the screen reader asks again when it needs them.

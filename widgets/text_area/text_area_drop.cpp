@@ -2,8 +2,9 @@
 
 #include "widgets/event_failure.h"
 #include "widgets/text_area/text_area_editor.h"
+#include "widgets/text_area/text_area_edits.h"
+#include "widgets/text_area/text_area_view.h"
 
-#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPoint>
@@ -51,7 +52,7 @@ DropKind dropKindOf(const QDropEvent &event, bool readOnly, QByteArray *file = n
 
 void TextAreaDrops::dragMove(QDragMoveEvent &event) const
 {
-    if (dropKindOf(event, m_area.isReadOnly()) == DropKind::Refused) {
+    if (dropKindOf(event, m_area.edits().isReadOnly()) == DropKind::Refused) {
         event.ignore();
         return;
     }
@@ -59,34 +60,35 @@ void TextAreaDrops::dragMove(QDragMoveEvent &event) const
     event.accept();
 }
 
-void TextAreaDrops::drop(QDropEvent &event) const
+std::optional<QByteArray> TextAreaDrops::drop(QDropEvent &event) const
 {
     QByteArray file;
-    const DropKind kind = dropKindOf(event, m_area.isReadOnly(), &file);
+    const DropKind kind = dropKindOf(event, m_area.edits().isReadOnly(), &file);
     if (kind == DropKind::Refused) {
         event.ignore();
-        return;
+        return std::nullopt;
     }
     if (kind == DropKind::File) {
         event.setDropAction(Qt::CopyAction);
         event.accept();
-        m_area.dropFile(file);
-        return;
+        return file;
     }
     // The source hears what came of its text: accepted only once the text is in. Text that did not
     // arrive (a transfer from another program that broke off leaves none), or that the area cannot
     // hold, is refused.
     bool inserted = false;
     DropEventOnFailure(OnFailure::Silent, [&] {
-        inserted = m_area.insertFromMimeAt(m_area.positionAt(event.position().toPoint()), event.mimeData());
+        inserted = m_area.edits().insertFromMimeAt(m_area.view().positionAt(event.position().toPoint()),
+                                                   event.mimeData());
     });
     if (!inserted) {
         // Ignored, and with no action: the desktop's drop protocol hands the source the action
         // as well as the flag, and a source that reads only the action would hear "copied".
         event.setDropAction(Qt::IgnoreAction);
         event.ignore();
-        return;
+        return std::nullopt;
     }
     event.setDropAction(Qt::CopyAction);
     event.accept();
+    return std::nullopt;
 }

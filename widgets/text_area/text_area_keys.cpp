@@ -3,11 +3,11 @@
 #include "widgets/text_area/text_area_keys.h"
 
 #include "widgets/text_area/text_area_editor.h"
+#include "widgets/text_area/text_area_edits.h"
+#include "widgets/text_area/text_area_view.h"
 
-#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QScrollBar>
 
 namespace {
 
@@ -22,25 +22,37 @@ bool isPrintable(const QString &text)
     return true;
 }
 
-// The standard shortcuts, and the classic edit control's Ctrl+Y, Ctrl+Insert, Shift+Delete and
-// Shift+Insert beside them. They are matched before the keys they are made of.
-KeyCommand shortcutCommand(const QKeyEvent &e, bool shift, bool ctrl)
+// The area's shortcuts, matched before the keys they are made of (Shift+Delete cuts, it does not
+// delete) and in this order. A row names a standard key, or a key with Ctrl and Shift held or not
+// (Alt and Meta are not looked at).
+struct Shortcut
 {
-    const int key = e.key();
-    if (e.matches(QKeySequence::Undo))
-        return KeyCommand::Undo;
-    if (e.matches(QKeySequence::Redo) || (ctrl && shift && key == Qt::Key_Z)
-        || (ctrl && !shift && key == Qt::Key_Y))
-        return KeyCommand::Redo;
-    if (e.matches(QKeySequence::SelectAll))
-        return KeyCommand::SelectAll;
-    if (e.matches(QKeySequence::Copy) || (ctrl && !shift && key == Qt::Key_Insert))
-        return KeyCommand::Copy;
-    if (e.matches(QKeySequence::Cut) || (shift && !ctrl && key == Qt::Key_Delete))
-        return KeyCommand::Cut;
-    if (e.matches(QKeySequence::Paste) || (shift && !ctrl && key == Qt::Key_Insert))
-        return KeyCommand::Paste;
-    return KeyCommand::None;
+    KeyCommand command;
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+    int key = 0;
+    bool ctrl = false;
+    bool shift = false;
+};
+constexpr Shortcut kShortcuts[] = {
+    {KeyCommand::Undo, QKeySequence::Undo},
+    {KeyCommand::Redo, QKeySequence::Redo},
+    {KeyCommand::Redo, QKeySequence::UnknownKey, Qt::Key_Z, true, true},
+    {KeyCommand::Redo, QKeySequence::UnknownKey, Qt::Key_Y, true, false},
+    {KeyCommand::SelectAll, QKeySequence::SelectAll},
+    {KeyCommand::Copy, QKeySequence::Copy},
+    {KeyCommand::Copy, QKeySequence::UnknownKey, Qt::Key_Insert, true, false},
+    {KeyCommand::Cut, QKeySequence::Cut},
+    {KeyCommand::Cut, QKeySequence::UnknownKey, Qt::Key_Delete, false, true},
+    {KeyCommand::Paste, QKeySequence::Paste},
+    {KeyCommand::Paste, QKeySequence::UnknownKey, Qt::Key_Insert, false, true},
+};
+
+bool matches(const Shortcut &shortcut, const QKeyEvent &e)
+{
+    if (shortcut.standard != QKeySequence::UnknownKey)
+        return e.matches(shortcut.standard);
+    return e.key() == shortcut.key && bool(e.modifiers() & Qt::ControlModifier) == shortcut.ctrl
+        && bool(e.modifiers() & Qt::ShiftModifier) == shortcut.shift;
 }
 
 // The keys that move or edit by their name alone, whatever the modifiers.
@@ -75,7 +87,7 @@ KeyAction keyActionOf(const QKeyEvent &e)
     KeyAction action;
     action.shift = e.modifiers() & Qt::ShiftModifier;
     action.ctrl = e.modifiers() & Qt::ControlModifier;
-    action.command = shortcutCommand(e, action.shift, action.ctrl);
+    action.command = shortcutCommand(e);
     if (action.command == KeyCommand::None)
         action.command = namedKeyCommand(e.key());
     // Tab moves the focus on; it is never typed.
@@ -85,11 +97,18 @@ KeyAction keyActionOf(const QKeyEvent &e)
     return action;
 }
 
+KeyCommand shortcutCommand(const QKeyEvent &e)
+{
+    for (const Shortcut &shortcut : kShortcuts) {
+        if (matches(shortcut, e))
+            return shortcut.command;
+    }
+    return KeyCommand::None;
+}
+
 bool isEditingKey(const QKeyEvent &e)
 {
-    if (e.matches(QKeySequence::Copy) || e.matches(QKeySequence::Cut) || e.matches(QKeySequence::Paste)
-        || e.matches(QKeySequence::Undo) || e.matches(QKeySequence::Redo)
-        || e.matches(QKeySequence::SelectAll))
+    if (shortcutCommand(e) != KeyCommand::None)
         return true;
     // The keys the area moves or edits by; Insert alone does nothing but is the area's.
     if (namedKeyCommand(e.key()) != KeyCommand::None || e.key() == Qt::Key_Insert)
@@ -134,31 +153,30 @@ void TextAreaKeys::move(const KeyAction &action)
     case KeyCommand::Right: {
         const bool left = action.command == KeyCommand::Left;
         if (!shift && !ctrl && model.hasSelection()) // the selection closes on that side
-            m_area.moveCaret(left ? model.selectionStart() : model.selectionEnd(), false);
+            m_area.edits().moveCaret(left ? model.selectionStart() : model.selectionEnd(), false);
         else if (ctrl)
-            m_area.moveCaret(left ? model.wordLeft(caret) : model.wordRight(caret), shift);
+            m_area.edits().moveCaret(left ? model.wordLeft(caret) : model.wordRight(caret), shift);
         else
-            m_area.moveCaret(left ? model.previousPosition(caret) : model.nextPosition(caret), shift);
+            m_area.edits().moveCaret(left ? model.previousPosition(caret) : model.nextPosition(caret), shift);
         break;
     }
     case KeyCommand::Up:
     case KeyCommand::Down:
-        m_area.moveVertically(action.command == KeyCommand::Up ? -1 : 1, shift);
+        m_area.edits().moveLines(action.command == KeyCommand::Up ? -1 : 1, shift);
         break;
     case KeyCommand::PageUp:
     case KeyCommand::PageDown: {
-        const int page = m_area.fullyVisibleLines();
+        const int page = m_area.view().fullyVisibleLines();
         const int sign = action.command == KeyCommand::PageUp ? -1 : 1;
-        QScrollBar *v = m_area.widget().verticalScrollBar();
-        v->setValue(v->value() + sign * page);
-        m_area.moveVertically(sign * page, shift);
+        m_area.view().scrollLines(sign * page);
+        m_area.edits().moveLines(sign * page, shift);
         break;
     }
     case KeyCommand::Home:
-        m_area.moveCaret(ctrl ? 0 : model.lineStart(model.lineOf(caret)), shift);
+        m_area.edits().moveCaret(ctrl ? 0 : model.lineStart(model.lineOf(caret)), shift);
         break;
     case KeyCommand::End:
-        m_area.moveCaret(ctrl ? model.size() : model.lineEnd(model.lineOf(caret)), shift);
+        m_area.edits().moveCaret(ctrl ? model.size() : model.lineEnd(model.lineOf(caret)), shift);
         break;
     default:
         break;
@@ -169,25 +187,25 @@ void TextAreaKeys::edit(const KeyAction &action, const QString &text)
 {
     switch (action.command) {
     case KeyCommand::Undo:
-        return m_area.undo();
+        return m_area.edits().undo();
     case KeyCommand::Redo:
-        return m_area.redo();
+        return m_area.edits().redo();
     case KeyCommand::SelectAll:
-        return m_area.selectAll();
+        return m_area.edits().selectAll();
     case KeyCommand::Copy:
-        return m_area.copy();
+        return m_area.edits().copy();
     case KeyCommand::Cut:
-        return m_area.cut();
+        return m_area.edits().cut();
     case KeyCommand::Paste:
-        return m_area.paste();
+        return m_area.edits().paste();
     case KeyCommand::Type:
-        return m_area.insertTyped(text);
+        return m_area.edits().insertTyped(text);
     case KeyCommand::NewLine:
-        return m_area.insertNewLine();
+        return m_area.edits().insertNewLine();
     case KeyCommand::Backspace:
-        return m_area.deleteBackward(action.ctrl);
+        return m_area.edits().deleteBackward(action.ctrl);
     case KeyCommand::Delete:
-        return m_area.deleteForward(action.ctrl);
+        return m_area.edits().deleteForward(action.ctrl);
     default: // Swallow
         return;
     }

@@ -4,8 +4,8 @@ class QKeyEvent;
 class QString;
 class TextAreaEditor;
 
-// What a key press asks of a text area, apart from the area's state: the area carries it out, and
-// does nothing for what a read-only area refuses.
+// What a key press asks of a text area, apart from the area's state: the area carries it out (its
+// edits refuse what a read-only area does not allow).
 enum class KeyCommand {
     None, // not the area's: it goes on to the window (Tab and Backtab move the focus)
     Undo,
@@ -38,8 +38,14 @@ struct KeyAction
 
 KeyAction keyActionOf(const QKeyEvent &event);
 
-// Whether the area handles the key itself (it then wins over window shortcuts): editing and
-// moving keys, and keys that type (with Ctrl+Alt too, which is AltGr on some keyboards).
+// The edit command a shortcut of the area names (KeyCommand::None for a key that is none of them):
+// the standard undo, redo, select all, copy, cut and paste keys, and the classic edit control's
+// Ctrl+Y, Ctrl+Shift+Z, Ctrl+Insert, Shift+Delete and Shift+Insert beside them. One table serves
+// both the command a key runs and the keys the area wins from window shortcuts.
+KeyCommand shortcutCommand(const QKeyEvent &event);
+
+// Whether the area handles the key itself (it then wins over window shortcuts): its shortcuts,
+// editing and moving keys, and keys that type (with Ctrl+Alt too, which is AltGr on some keyboards).
 bool isEditingKey(const QKeyEvent &event);
 
 // Carries out a key press on a text area: moves the caret, edits, or runs an edit command. Keys keep

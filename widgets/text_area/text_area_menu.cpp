@@ -1,6 +1,7 @@
 // The edit menu.
 #include "widgets/text_area/text_area.h"
 
+#include <functional>
 #include <optional>
 
 #include <QClipboard>
@@ -29,27 +30,30 @@ QMenu *createEditMenu(TextArea &area)
 {
     auto *menu = new QMenu(&area);
     menu->setObjectName(QStringLiteral("TextAreaContextMenu"));
-    const bool editable = !area.isReadOnly();
-    const bool selected = area.hasSelection();
+    const TextModel &model = area.model();
+    const bool editable = !area.edits().isReadOnly();
+    const bool selected = model.hasSelection();
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     const bool canPaste =
         mime && (mime->hasText() || mime->hasFormat(QString::fromLatin1(TextArea::kBytesMimeType)));
-    const bool allSelected = area.selectionStart() == 0 && area.selectionEnd() == area.size();
-    auto add = [&](const QString &text, auto slot, bool enabled, const char *name) {
-        QAction *action = menu->addAction(text, &area, slot);
+    const bool allSelected = model.selectionStart() == 0 && model.selectionEnd() == model.size();
+    // Each item asks the edits when it is chosen; the area owns the menu, and so outlives it.
+    auto add = [&](const QString &text, auto command, bool enabled, const char *name) {
+        QAction *action =
+            menu->addAction(text, &area, [edits = &area.edits(), command] { std::invoke(command, *edits); });
         action->setEnabled(enabled);
         action->setObjectName(QString::fromLatin1(name));
     };
     using Key = QKeySequence;
-    add(caption("&Undo", Key::Undo), &TextArea::undo, editable && area.canUndo(), "edit-undo");
-    add(caption("&Redo", Key::Redo), &TextArea::redo, editable && area.canRedo(), "edit-redo");
+    add(caption("&Undo", Key::Undo), &TextAreaEdits::undo, editable && model.canUndo(), "edit-undo");
+    add(caption("&Redo", Key::Redo), &TextAreaEdits::redo, editable && model.canRedo(), "edit-redo");
     menu->addSeparator();
-    add(caption("Cu&t", Key::Cut), &TextArea::cut, editable && selected, "edit-cut");
-    add(caption("&Copy", Key::Copy), &TextArea::copy, selected, "edit-copy");
-    add(caption("&Paste", Key::Paste), &TextArea::paste, editable && canPaste, "edit-paste");
-    add(caption("Delete"), &TextArea::deleteSelection, editable && selected, "edit-delete");
+    add(caption("Cu&t", Key::Cut), &TextAreaEdits::cut, editable && selected, "edit-cut");
+    add(caption("&Copy", Key::Copy), &TextAreaEdits::copy, selected, "edit-copy");
+    add(caption("&Paste", Key::Paste), &TextAreaEdits::paste, editable && canPaste, "edit-paste");
+    add(caption("Delete"), &TextAreaEdits::deleteSelection, editable && selected, "edit-delete");
     menu->addSeparator();
-    add(caption("Select All", Key::SelectAll), &TextArea::selectAll, area.size() > 0 && !allSelected,
+    add(caption("Select All", Key::SelectAll), &TextAreaEdits::selectAll, model.size() > 0 && !allSelected,
         "select-all");
     return menu;
 }

@@ -1,6 +1,8 @@
 #include "widgets/text_area/text_area_mouse.h"
 
 #include "widgets/text_area/text_area_editor.h"
+#include "widgets/text_area/text_area_edits.h"
+#include "widgets/text_area/text_area_view.h"
 
 #include <algorithm>
 
@@ -8,7 +10,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 bool TextAreaMouse::press(QMouseEvent &event)
@@ -17,14 +18,14 @@ bool TextAreaMouse::press(QMouseEvent &event)
     if (event.button() == Qt::LeftButton) {
         m_dragging = true;
         m_wordDrag = false;
-        m_area.moveCaret(m_area.positionAt(p), event.modifiers() & Qt::ShiftModifier);
+        m_area.edits().moveCaret(m_area.view().positionAt(p), event.modifiers() & Qt::ShiftModifier);
         event.accept();
         return true;
     }
     if (event.button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         // X11 primary selection: paste where clicked.
-        m_area.insertFromMimeAt(m_area.positionAt(p),
-                                QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
+        m_area.edits().insertFromMimeAt(m_area.view().positionAt(p),
+                                        QGuiApplication::clipboard()->mimeData(QClipboard::Selection));
         event.accept();
         return true;
     }
@@ -47,7 +48,7 @@ void TextAreaMouse::release(const QMouseEvent &event)
     if (event.button() == Qt::LeftButton) {
         m_dragging = false;
         m_dragTimer.stop();
-        m_area.updatePrimarySelection();
+        m_area.edits().offerSelection();
     }
 }
 
@@ -55,14 +56,14 @@ void TextAreaMouse::doubleClick(const QMouseEvent &event)
 {
     if (event.button() != Qt::LeftButton)
         return;
-    const auto [from, to] = m_area.model().wordAt(m_area.positionAt(event.position().toPoint()));
+    const auto [from, to] = m_area.model().wordAt(m_area.view().positionAt(event.position().toPoint()));
     // Until the button is released, dragging extends the selection word by word.
     m_dragging = true;
     m_wordDrag = true;
     m_wordFrom = from;
     m_wordTo = to;
-    m_area.setSelection(from, to);
-    m_area.updatePrimarySelection();
+    m_area.edits().select(from, to);
+    m_area.edits().offerSelection();
 }
 
 bool TextAreaMouse::wheel(QWheelEvent &event)
@@ -70,9 +71,7 @@ bool TextAreaMouse::wheel(QWheelEvent &event)
     // Shift turns the wheel sideways.
     if (!(event.modifiers() & Qt::ShiftModifier) || event.angleDelta().x() != 0)
         return false;
-    QScrollBar *h = m_area.widget().horizontalScrollBar();
-    const int steps = event.angleDelta().y() / 40;
-    h->setValue(h->value() - steps * h->singleStep());
+    m_area.view().scrollSideways(-event.angleDelta().y() / 40);
     event.accept();
     return true;
 }
@@ -87,16 +86,16 @@ bool TextAreaMouse::timerEvent(int timerId)
 
 void TextAreaMouse::dragTo(QPoint point)
 {
-    const Pos pos = m_area.positionAt(point);
+    const Pos pos = m_area.view().positionAt(point);
     if (!m_wordDrag) {
-        m_area.moveCaret(pos, true);
+        m_area.edits().moveCaret(pos, true);
         return;
     }
     const auto [from, to] = m_area.model().wordAt(pos);
     if (pos < m_wordFrom)
-        m_area.setSelection(m_wordTo, from);
+        m_area.edits().select(m_wordTo, from);
     else
-        m_area.setSelection(m_wordFrom, std::max(to, m_wordTo));
+        m_area.edits().select(m_wordFrom, std::max(to, m_wordTo));
 }
 
 void TextAreaMouse::dragOutside()
@@ -108,7 +107,7 @@ void TextAreaMouse::dragOutside()
         m_dragTimer.stop();
         return;
     }
-    const int lineHeight = static_cast<int>(m_area.metrics().lineHeight());
+    const int lineHeight = static_cast<int>(m_area.view().metrics().lineHeight());
     const QPoint clamped(std::clamp(p.x(), -20, view.width() + 20),
                          std::clamp(p.y(), -lineHeight, view.height() + lineHeight));
     dragTo(clamped);

@@ -11,6 +11,7 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <map>
+#include <regex>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -370,10 +371,13 @@ TEST_P(KilledSave, LeavesWhatTheRowSays)
         EXPECT_EQ(readBytes(target) == old, true) << "the file keeps its old content";
         return;
     }
-    const std::vector<std::string> expected = {".cipher.vlm.velumo-old-content", "cipher.vlm", "second"};
-    ASSERT_EQ(after, expected);
-    EXPECT_EQ(readBytes(path(".cipher.vlm.velumo-old-content")) == old, true)
-        << "the old text is in the copy";
+    // The kept copy's name has a random part that nobody could take in advance.
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(std::regex_match(after[0], std::regex(R"(\.cipher\.vlm\.[0-9a-z]{8}\.velumo-old-content)")))
+        << after[0];
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+              (std::vector<std::string> {"cipher.vlm", "second"}));
+    EXPECT_EQ(readBytes(path(after[0])) == old, true) << "the old text is in the copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KilledSave, testing::ValuesIn(kKillRows), RowName());

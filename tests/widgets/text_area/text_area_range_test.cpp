@@ -18,7 +18,7 @@ QRect unionOfCharacters(const TextArea &area, Pos first, Pos last)
 {
     QRect united;
     for (Pos pos = first; pos <= last; ++pos)
-        united |= area.characterRect(pos);
+        united |= area.view().characterRect(pos);
     return united;
 }
 
@@ -67,7 +67,7 @@ TEST_P(RangeRect, IsTheUnionOfItsCharactersRectangles)
     area.setText(row.text);
     area.horizontalScrollBar()->setValue(row.scrolledRight);
     area.verticalScrollBar()->setValue(row.scrolledDown);
-    EXPECT_EQ(area.rangeRect(row.first, row.last), unionOfCharacters(area, row.first, row.last));
+    EXPECT_EQ(area.view().rangeRect(row.first, row.last), unionOfCharacters(area, row.first, row.last));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RangeRect, testing::ValuesIn(kRanges), RowName());
@@ -76,7 +76,7 @@ TEST(RangeRect, OfAReversedRangeIsEmpty)
 {
     TextArea area;
     area.setText(kLines);
-    EXPECT_TRUE(area.rangeRect(6, 5).isNull());
+    EXPECT_TRUE(area.view().rangeRect(6, 5).isNull());
 }
 
 // Over a text far longer than a reply may be, only the range's first kAccessibleTextLimit offsets
@@ -96,7 +96,7 @@ TEST(RangeRect, CountsOnlyTheFirstOffsetsOfAHugeRange)
     const auto size = static_cast<Pos>(text.size());
     for (const Pos first : {Pos(0), Pos(12345), size - 3 * kAccessibleTextLimit}) {
         SCOPED_TRACE(first);
-        EXPECT_EQ(area.rangeRect(first, size),
+        EXPECT_EQ(area.view().rangeRect(first, size),
                   unionOfCharacters(area, first, first + kAccessibleTextLimit - 1));
     }
 }

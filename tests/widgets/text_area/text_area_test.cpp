@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -97,7 +98,7 @@ protected:
             text += std::string(300, 'x') + "\r\n";
         area->setText(text);
         // Move caret and view away from the start.
-        area->setSelection(5000, 5100);
+        area->edits().select(5000, 5100);
         area->verticalScrollBar()->setValue(50);
         area->horizontalScrollBar()->setValue(100);
     }
@@ -108,8 +109,8 @@ TEST_F(Replacement, EqualTextChangesNothingAndSignalsNothing)
     QSignalSpy changed(area, &TextArea::textChanged);
     area->setText(area->text());
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(area->anchor(), 5000);
-    EXPECT_EQ(area->caret(), 5100);
+    EXPECT_EQ(area->model().anchor(), 5000);
+    EXPECT_EQ(area->model().caret(), 5100);
     EXPECT_EQ(area->verticalScrollBar()->value(), 50);
     EXPECT_EQ(area->horizontalScrollBar()->value(), 100);
 }
@@ -120,8 +121,8 @@ TEST_F(Replacement, NewTextResetsCaretAndViewAndSignalsOnce)
     area->setText(std::string_view("new\0rest", 8));
     EXPECT_EQ(area->text(), std::string("new\0rest", 8));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(area->caret(), 0);
-    EXPECT_FALSE(area->hasSelection());
+    EXPECT_EQ(area->model().caret(), 0);
+    EXPECT_FALSE(area->model().hasSelection());
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
 }
@@ -132,9 +133,9 @@ TEST(TextAreaScrolling, HorizontalRangeReachesTheEndOfTheLongestLine)
     area.resize(200, 100);
     area.setText("short\r\n" + std::string(5000, 'w') + "\r\nshort");
     const int content = area.horizontalScrollBar()->maximum() + area.viewport()->width();
-    area.setSelection(7 + 5000, 7 + 5000); // the end of the long line
-    area.ensureCaretVisible();
-    const QRect caret = area.characterRect(7 + 5000);
+    area.edits().select(7 + 5000, 7 + 5000); // the end of the long line
+    area.view().ensureCaretVisible();
+    const QRect caret = area.view().characterRect(7 + 5000);
     EXPECT_GT(content, 5000);
     EXPECT_GE(caret.left(), 0);
     EXPECT_LE(caret.right(), area.viewport()->width());
@@ -152,30 +153,30 @@ TEST(TextAreaScrolling, ALineWiderThanTheScrollBarsIntRangeScrollsToItsEnd)
     constexpr TextArea::Pos kLine = 4'000'000;
     area.setText(std::string(kLine, 'w') + "\r\nshort");
     const int width = area.viewport()->width();
-    ASSERT_GT(area.characterRect(kLine).left() - area.characterRect(0).left(), 0);
+    ASSERT_GT(area.view().characterRect(kLine).left() - area.view().characterRect(0).left(), 0);
 
-    area.setSelection(kLine, kLine);
-    area.ensureCaretVisible();
-    const QRect end = area.characterRect(kLine);
+    area.edits().select(kLine, kLine);
+    area.view().ensureCaretVisible();
+    const QRect end = area.view().characterRect(kLine);
     EXPECT_GE(end.left(), 0);
     EXPECT_LE(end.right(), width);
-    const QRect last = area.characterRect(kLine - 1);
-    EXPECT_EQ(area.positionAt(last.center()), kLine - 1);
+    const QRect last = area.view().characterRect(kLine - 1);
+    EXPECT_EQ(area.view().positionAt(last.center()), kLine - 1);
 
     // The range fits the line once the line is measured, a part at a time from the event loop.
     QScrollBar *h = area.horizontalScrollBar();
     const auto lastAtMaximum = [&] {
         h->setValue(h->maximum());
-        return area.characterRect(kLine - 1);
+        return area.view().characterRect(kLine - 1);
     };
     EXPECT_TRUE(WaitUntil([&] { return lastAtMaximum().left() >= width - 2 * last.width() - 4; }))
         << "the range runs on past the line";
     EXPECT_LE(lastAtMaximum().right(), width) << "the last character is cut off at the end of the range";
 
-    area.setSelection(0, 0);
-    area.ensureCaretVisible();
+    area.edits().select(0, 0);
+    area.view().ensureCaretVisible();
     EXPECT_EQ(h->value(), 0);
-    EXPECT_EQ(area.positionAt(area.characterRect(0).center()), 0);
+    EXPECT_EQ(area.view().positionAt(area.view().characterRect(0).center()), 0);
 }
 
 // The horizontal range follows the widest line, however its text came in: at the range's end the
@@ -244,7 +245,7 @@ TEST_P(ScrollRange, IsTheWidestLineWhicheverWayItCameIn)
     EXPECT_EQ(h->maximum(), fresh.horizontalScrollBar()->maximum());
 
     h->setValue(h->maximum());
-    const QRect last = area->characterRect(end - 1);
+    const QRect last = area->view().characterRect(end - 1);
     const int width = area->viewport()->width();
     EXPECT_LE(last.right(), width) << "the last character is cut off at the end of the range";
     EXPECT_GE(last.left(), width - 2 * last.width() - 4) << "the range runs on past the line";
@@ -305,7 +306,7 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
     QScrollBar *h = area.horizontalScrollBar();
     // The x of the long line's end in the content, from its distance to the line's start.
     auto longLineWidth = [&] {
-        return area.characterRect(longEnd).left() - area.characterRect(longStart).left();
+        return area.view().characterRect(longEnd).left() - area.view().characterRect(longStart).left();
     };
     auto content = [&] {
         return h->maximum() + area.viewport()->width();
@@ -317,8 +318,8 @@ TEST_P(LargeText, RangeIsNeverTooShortWhileItIsMeasured)
     EXPECT_GE(content(), width) << "right after the replacement";
 
     // An edit at the start while measuring goes on moves every line down by two.
-    area.setSelection(0, 0);
-    area.replaceSelection("\r\n\r\n");
+    area.edits().select(0, 0);
+    area.edits().replaceSelection("\r\n\r\n");
     EXPECT_GE(content(), width) << "after an edit while measuring";
 
     EXPECT_TRUE(WaitUntil([&] { return content() < width + 50; })) << content() << " for a line of " << width;
@@ -342,9 +343,9 @@ TEST_P(LargeText, AnInsertionIsNeverTooShortWhileItIsMeasured)
         return h->maximum() + area.viewport()->width();
     };
 
-    area.setSelection(1, 1);
-    area.replaceSelection(text);
-    const int width = area.characterRect(longEnd).left() - area.characterRect(longStart).left();
+    area.edits().select(1, 1);
+    area.edits().replaceSelection(text);
+    const int width = area.view().characterRect(longEnd).left() - area.view().characterRect(longStart).left();
     ASSERT_GT(width, static_cast<int>(GetParam().longLine));
     EXPECT_GE(content(), width) << "right after the insertion";
 
@@ -406,8 +407,8 @@ TEST_P(WidestLine, FitsTheRangeOnceMeasured)
     area->setText(text);
     TextArea::Pos widestEnd = widestStart + static_cast<TextArea::Pos>(row.widest.size());
     if (row.editBefore) {
-        area->setSelection(editAt, editAt);
-        area->replaceSelection("z");
+        area->edits().select(editAt, editAt);
+        area->edits().replaceSelection("z");
         ++widestEnd;
     }
 
@@ -415,7 +416,7 @@ TEST_P(WidestLine, FitsTheRangeOnceMeasured)
     const int width = area->viewport()->width();
     auto last = [&] {
         h->setValue(h->maximum());
-        return area->characterRect(widestEnd - 1);
+        return area->view().characterRect(widestEnd - 1);
     };
     auto fits = [&] {
         const QRect r = last();
@@ -471,12 +472,12 @@ TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
     edited.resize(300, 100);
     edited.setText("top\r\n" + line + "\r\nend");
     const TextArea::Pos far = 5 + 290000;
-    edited.setSelection(far, far);
-    edited.ensureCaretVisible(); // fills the checkpoints up to the far end
-    edited.setSelection(20, 20);
-    edited.replaceSelection("\tWW"); // shifts everything after it, tab stops included
-    edited.setSelection(far, far);
-    edited.ensureCaretVisible();
+    edited.edits().select(far, far);
+    edited.view().ensureCaretVisible(); // fills the checkpoints up to the far end
+    edited.edits().select(20, 20);
+    edited.edits().replaceSelection("\tWW"); // shifts everything after it, tab stops included
+    edited.edits().select(far, far);
+    edited.view().ensureCaretVisible();
 
     TextArea fresh;
     fresh.resize(300, 100);
@@ -484,10 +485,10 @@ TEST(TextAreaLayout, LongLineAfterEditsMatchesAFreshLayout)
     fresh.horizontalScrollBar()->setValue(edited.horizontalScrollBar()->value());
     fresh.verticalScrollBar()->setValue(edited.verticalScrollBar()->value());
     for (TextArea::Pos p = far - 40; p < far + 40; ++p) {
-        ASSERT_EQ(edited.characterRect(p), fresh.characterRect(p)) << p;
-        const QRect r = edited.characterRect(p);
+        ASSERT_EQ(edited.view().characterRect(p), fresh.view().characterRect(p)) << p;
+        const QRect r = edited.view().characterRect(p);
         if (r.width() > 2 && r.left() >= 0 && r.right() < edited.viewport()->width()) {
-            ASSERT_EQ(edited.positionAt(r.center()), p) << p;
+            ASSERT_EQ(edited.view().positionAt(r.center()), p) << p;
         }
     }
 }
@@ -579,11 +580,11 @@ TEST_P(Keys, EditAsExpected)
 {
     const KeyRow &row = GetParam();
     area->setText(row.text);
-    area->setSelection(row.caret, row.caret);
+    area->edits().select(row.caret, row.caret);
     for (const auto &[key, mods] : row.keys)
         QTest::keyClick(area, key, mods);
     EXPECT_EQ(area->text(), row.expected);
-    EXPECT_EQ(area->caret(), row.expectedCaret);
+    EXPECT_EQ(area->model().caret(), row.expectedCaret);
     EXPECT_TRUE(area->hasFocus());
 }
 
@@ -598,7 +599,7 @@ TEST_F(ShownArea, TabLeavesTheAreaAndTypesNothing)
     EXPECT_TRUE(other->hasFocus());
     QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(area->hasFocus());
-    EXPECT_FALSE(area->hasSelection()); // entering by keyboard selects nothing
+    EXPECT_FALSE(area->model().hasSelection()); // entering by keyboard selects nothing
 }
 
 TEST_F(ShownArea, TheAreaKeepsEnterEscAndArrows)
@@ -625,12 +626,12 @@ TEST_F(ShownArea, TypedCharactersBecomeWindows1252AndTheRestQuestionMarks)
 TEST_F(ShownArea, ReadOnlyAreaMovesAndSelectsButDoesNotChange)
 {
     area->setText("abc");
-    area->setReadOnly(true);
+    area->edits().setReadOnly(true);
     QTest::keyClick(area, Qt::Key_X);
     QTest::keyClick(area, Qt::Key_Return);
     QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(area->text(), "abc");
-    EXPECT_EQ(area->selectedText(), "a");
+    EXPECT_EQ(area->model().selectedText(), "a");
 }
 
 // ---- input method ----
@@ -638,7 +639,7 @@ TEST_F(ShownArea, ReadOnlyAreaMovesAndSelectsButDoesNotChange)
 TEST_F(ShownArea, DeadKeyCommitInsertsTheComposedCharacter)
 {
     area->setText("ao");
-    area->setSelection(1, 1);
+    area->edits().select(1, 1);
     QSignalSpy changed(area, &TextArea::textChanged);
     QInputMethodEvent preedit(QStringLiteral("~"), {});
     QApplication::sendEvent(area, &preedit);
@@ -716,7 +717,7 @@ TEST_P(ZeroBytes, AreHeldCopiedAndUndone)
     EXPECT_EQ(second.text(), text);
 
     // Backspace takes a 0 byte away like any other character.
-    second.setSelection(second.size(), second.size());
+    second.edits().select(second.size(), second.size());
     QTest::keyClick(&second, Qt::Key_Backspace);
     EXPECT_EQ(second.text(), text.substr(0, text.size() - 1));
 }
@@ -758,13 +759,13 @@ void PrintTo(const ChangeRow &row, std::ostream *os)
 const ChangeRow kChanges[] = {
     {"TypingElsewhere",
      [](auto &area) {
-         area->setSelection(0, 0);
+         area->edits().select(0, 0);
          QTest::keyClick(area.get(), Qt::Key_Q);
      }},
     // The same bytes, in the same places, yet changed and changed back in between.
     {"TypingThenUndo",
      [](auto &area) {
-         area->setSelection(area->size(), area->size());
+         area->edits().select(area->size(), area->size());
          QTest::keyClick(area.get(), Qt::Key_Q);
          QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
      }},
@@ -801,7 +802,7 @@ protected:
         area->show();
         area->setFocus();
         area->setText(kOffered);
-        area->setSelection(kOfferedFrom, kOfferedTo);
+        area->edits().select(kOfferedFrom, kOfferedTo);
     }
 
     std::unique_ptr<TextArea> area;
@@ -810,7 +811,7 @@ protected:
 TEST_P(OfferedSelection, GivesTheSelectedBytesUntilTheAreaChangesThenNothing)
 {
     const std::string selected = kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom);
-    const std::unique_ptr<QMimeData> offer(area->selectionOffer());
+    const std::unique_ptr<QMimeData> offer(area->edits().selectionOffer());
     const QString bytesFormat = QString::fromLatin1(TextArea::kBytesMimeType);
     // Asked twice: an offer is read as often as programs ask.
     for (int ask = 0; ask < 2; ++ask) {
@@ -890,12 +891,12 @@ protected:
 TEST_F(XSelection, AnotherProgramGetsExactlyTheSelectedBytesOnlyWhileTheyAreThere)
 {
     area->setText(kOffered);
-    area->setSelection(kOfferedFrom, kOfferedFrom);
+    area->edits().select(kOfferedFrom, kOfferedFrom);
     // Shift+Right steps over the CR LF as one character: ten keys select the eleven bytes.
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(area, Qt::Key_Right, Qt::ShiftModifier);
     const std::string selected = kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom);
-    ASSERT_EQ(area->selectedText(), selected);
+    ASSERT_EQ(area->model().selectedText(), selected);
 
     XRead bytes = readWithXclip("primary", TextArea::kBytesMimeType);
     ASSERT_TRUE(bytes.finished);
@@ -905,7 +906,7 @@ TEST_F(XSelection, AnotherProgramGetsExactlyTheSelectedBytesOnlyWhileTheyAreTher
     EXPECT_EQ(text.out, ToQString(selected).toUtf8());
 
     // Changed elsewhere, the selection's bytes are no longer what was selected: nothing is given.
-    area->setSelection(0, 0);
+    area->edits().select(0, 0);
     QTest::keyClick(area, Qt::Key_Q);
     bytes = readWithXclip("primary", TextArea::kBytesMimeType);
     ASSERT_TRUE(bytes.finished);
@@ -943,12 +944,99 @@ TEST_F(XSelection, AnotherProgramGetsACopyAfterTheAreaChanged)
 TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
 {
     area->setText("abcd");
-    area->setSelection(1, 3);
+    area->edits().select(1, 3);
     QTest::keyClick(area, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(area->text(), "ad");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "bc");
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(area->text(), "abcd");
+}
+
+// A window that binds a shortcut of the area to an action of its own does not take the key from
+// the area: the area wins the shortcut override, so the action does not fire and the area carries
+// out its command.
+// What the area's undo history holds before the key.
+enum class History {
+    Empty,
+    Typed, // "q" typed over the selection
+    TypedThenUndone,
+};
+
+struct ShortcutRow
+{
+    const char *name;
+    QKeyCombination key;
+    History history;
+    std::string expected; // the area's text after the key
+    const char *copied; // what the clipboard holds after the key, if it is looked at
+};
+
+void PrintTo(const ShortcutRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+// The area holds "abc" (or "aq" after typing) with all but its first byte selected, and the
+// clipboard "pasted".
+const ShortcutRow kShortcutsOfTheArea[] = {
+    {"CtrlZUndoes", Qt::CTRL | Qt::Key_Z, History::Typed, "abc", nullptr},
+    {"CtrlShiftZRedoes", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, History::TypedThenUndone, "aq", nullptr},
+    {"CtrlYRedoes", Qt::CTRL | Qt::Key_Y, History::TypedThenUndone, "aq", nullptr},
+    {"CtrlASelectsAll", Qt::CTRL | Qt::Key_A, History::Empty, "abc", nullptr},
+    {"CtrlCCopies", Qt::CTRL | Qt::Key_C, History::Empty, "abc", "bc"},
+    {"CtrlInsertCopies", Qt::CTRL | Qt::Key_Insert, History::Empty, "abc", "bc"},
+    {"CtrlXCuts", Qt::CTRL | Qt::Key_X, History::Empty, "a", "bc"},
+    {"ShiftDeleteCuts", Qt::SHIFT | Qt::Key_Delete, History::Empty, "a", "bc"},
+    {"CtrlVPastes", Qt::CTRL | Qt::Key_V, History::Empty, "apasted", nullptr},
+    {"ShiftInsertPastes", Qt::SHIFT | Qt::Key_Insert, History::Empty, "apasted", nullptr},
+};
+
+class ShortcutOfTheArea : public ShownArea, public testing::WithParamInterface<ShortcutRow>
+{
+};
+
+TEST_P(ShortcutOfTheArea, StaysTheAreasWhenTheWindowBindsTheSameKey)
+{
+    const ShortcutRow &row = GetParam();
+    area->setText("abc");
+    area->edits().select(area->size(), 1);
+    if (row.history != History::Empty)
+        QTest::keyClick(area, Qt::Key_Q);
+    if (row.history == History::TypedThenUndone)
+        area->edits().undo();
+    area->edits().select(area->size(), 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    QAction windowAction(&window);
+    windowAction.setShortcut(QKeySequence(row.key));
+    windowAction.setShortcutContext(Qt::WindowShortcut);
+    window.addAction(&windowAction);
+    QSignalSpy fired(&windowAction, &QAction::triggered);
+    QTest::keyClick(area, row.key.key(), row.key.keyboardModifiers());
+
+    EXPECT_EQ(fired.count(), 0) << "the window's shortcut took the key";
+    EXPECT_EQ(area->text(), row.expected);
+    if (row.copied) {
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), row.copied);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortcutOfTheArea, testing::ValuesIn(kShortcutsOfTheArea),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same window shortcut on a key that is not the area's fires: the rows above are not passed
+// by a shortcut that never fires.
+TEST_F(ShownArea, AWindowShortcutOnAKeyNotTheAreasFires)
+{
+    area->setText("abc");
+    QAction windowAction(&window);
+    windowAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    windowAction.setShortcutContext(Qt::WindowShortcut);
+    window.addAction(&windowAction);
+    QSignalSpy fired(&windowAction, &QAction::triggered);
+    QTest::keyClick(area, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_EQ(area->text(), "abc");
 }
 
 // ---- mouse and menu ----
@@ -957,21 +1045,21 @@ TEST_F(ShownArea, ClickShiftClickAndDoubleClick)
 {
     area->setText("alpha beta\r\ngamma");
     QWidget *vp = area->viewport();
-    const QPoint inBeta = area->characterRect(7).center();
-    const QPoint inGamma = area->characterRect(14).center();
+    const QPoint inBeta = area->view().characterRect(7).center();
+    const QPoint inGamma = area->view().characterRect(14).center();
     QTest::mouseClick(vp, Qt::LeftButton, {}, inBeta);
-    EXPECT_EQ(area->caret(), 7);
+    EXPECT_EQ(area->model().caret(), 7);
     QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier, inGamma);
-    EXPECT_EQ(area->selectionStart(), 7);
-    EXPECT_EQ(area->selectionEnd(), 14);
+    EXPECT_EQ(area->model().selectionStart(), 7);
+    EXPECT_EQ(area->model().selectionEnd(), 14);
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
-    EXPECT_EQ(area->selectedText(), "beta");
+    EXPECT_EQ(area->model().selectedText(), "beta");
     // Dragging on from a double click takes whole words.
     QTest::mouseDClick(vp, Qt::LeftButton, {}, inBeta);
     QMouseEvent move(QEvent::MouseMove, inGamma, vp->mapToGlobal(inGamma), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, inGamma);
-    EXPECT_EQ(area->selectedText(), "beta\r\ngamma");
+    EXPECT_EQ(area->model().selectedText(), "beta\r\ngamma");
 }
 
 TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
@@ -988,8 +1076,8 @@ TEST_F(ShownArea, DraggingBelowTheViewScrollsAndExtendsTheSelection)
     const int first = area->verticalScrollBar()->value();
     EXPECT_EVENTUALLY(area->verticalScrollBar()->value() > first + 2);
     QTest::mouseRelease(vp, Qt::LeftButton, {}, below);
-    EXPECT_EQ(area->selectionStart(), 0);
-    EXPECT_GT(area->selectionEnd(), 6 * (first + 2));
+    EXPECT_EQ(area->model().selectionStart(), 0);
+    EXPECT_GT(area->model().selectionEnd(), 6 * (first + 2));
 }
 
 TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
@@ -1018,7 +1106,7 @@ TEST_F(ShownArea, RightClickFocusesAndOpensTheEditMenu)
 TEST_F(ShownArea, AccessibleTextReadsAndSetsTheText)
 {
     area->setText(bytes({'o', 'l', 0xE1}));
-    area->setSelection(1, 3);
+    area->edits().select(1, 3);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(area);
     ASSERT_NE(iface, nullptr);
     QAccessibleTextInterface *text = iface->textInterface();
@@ -1149,9 +1237,9 @@ TEST(TextAreaAccessible, RangeExtentsAreTakenOverABoundedRange)
     const QRect bounded = extents(0, static_cast<int>(kAccessibleTextLimit) - 1);
     EXPECT_EQ(extents(0, count), bounded);
     const int far = count - 5;
-    EXPECT_EQ(access->characterRect(far).height(), area.characterRect(far).height());
+    EXPECT_EQ(access->characterRect(far).height(), area.view().characterRect(far).height());
     EXPECT_EQ(access->characterRect(far).topLeft(),
-              area.characterRect(far).topLeft() + area.viewport()->mapToGlobal(QPoint(0, 0)));
+              area.view().characterRect(far).topLeft() + area.viewport()->mapToGlobal(QPoint(0, 0)));
 }
 
 // A screen reader follows edits through update events that say what went and what came.
@@ -1186,11 +1274,11 @@ TEST_F(AccessibleEvents, ReportWhatEachEditRemovedAndInserted)
         GTEST_SKIP() << "no accessibility bridge on this platform; e2e.a11y_text_area_events runs this test";
     // A 0 byte travels as the symbol for null, in what came and in what went.
     area->setText(bytes({'a', 0, 13, 10, 'c', 'd'}));
-    area->setSelection(4, 4);
+    area->edits().select(4, 4);
     QTest::keyClick(area, Qt::Key_Backspace);
     QTest::keyClick(area, Qt::Key_X);
     QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
-    area->setSelection(1, 2);
+    area->edits().select(1, 2);
     QTest::keyClick(area, Qt::Key_Delete);
     ASSERT_EQ(g_updates.size(), 5u);
     EXPECT_EQ(g_updates[0].inserted, QStringLiteral(u"a\u2400\r\ncd"));
@@ -1219,13 +1307,13 @@ TEST_F(ShownArea, SelectionIsHiddenWhileTheAreaHasNoFocus)
     other->setFocus();
     const QImage plain = render(*area, 1.0);
     area->setFocus();
-    area->setSelection(0, 12);
+    area->edits().select(0, 12);
     const QImage focused = render(*area, 1.0);
     other->setFocus();
     const QImage unfocused = render(*area, 1.0);
     EXPECT_NE(focused, plain);
     EXPECT_EQ(unfocused, plain);
-    EXPECT_EQ(area->selectedText(), "some selecte"); // hidden, not dropped
+    EXPECT_EQ(area->model().selectedText(), "some selecte"); // hidden, not dropped
 }
 
 struct WheelRow
