@@ -19,6 +19,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -150,11 +151,16 @@ constexpr std::size_t kPart = kReadPart;
 class BatchTransform
 {
 public:
-    BatchTransform(bool encipher, int key)
+    // The results are handed on in pieces of at least `piece` bytes (the last excepted): a save's
+    // part for a file, which the system then takes as a save of a whole text hands it; a part for
+    // a pipe, whose reader then starts while the next part is made.
+    BatchTransform(bool encipher, int key, std::size_t piece)
         : m_encipher(encipher)
         , m_key(key)
-        , m_in(std::make_unique<char[]>(kPart))
-        , m_out(std::make_unique<char[]>(LineBreakNormaliser::roomFor(kPart)))
+        , m_piece(piece)
+        , m_outSize(piece + LineBreakNormaliser::roomFor(kPart))
+        , m_in(encipher ? std::make_unique<char[]>(kPart) : nullptr)
+        , m_out(std::make_unique<char[]>(m_outSize))
     {}
 
     bool encipher() const { return m_encipher; }
@@ -163,31 +169,44 @@ public:
     // refused a piece. Throws FileError on a read that fails.
     bool run(Input &input, const ByteSink &sink)
     {
-        const std::span<char> room(m_out.get(), LineBreakNormaliser::roomFor(kPart));
         LineBreakNormaliser normaliser;
-        const auto handOn = [&](char *bytes, std::size_t size) {
-            (m_encipher ? ShiftForwardInto : ShiftBackInto)(bytes, bytes, size, m_key);
-            return size == 0 || sink(std::string_view(bytes, size));
+        std::size_t filled = 0; // bytes made and shifted at the start of m_out
+        const auto shiftIn = [&](std::size_t size) {
+            char *const made = m_out.get() + filled;
+            (m_encipher ? ShiftForwardInto : ShiftBackInto)(made, made, size, m_key);
+            filled += size;
+        };
+        const auto handOn = [&](bool last) {
+            if (filled == 0 || (!last && filled < m_piece))
+                return true;
+            return sink(std::string_view(m_out.get(), std::exchange(filled, 0)));
         };
         for (;;) {
-            const std::size_t got = input.read(m_in.get(), kPart);
-            if (got == 0)
-                break;
+            const std::span<char> room(m_out.get() + filled, m_outSize - filled);
             if (!m_encipher) {
-                if (!handOn(m_in.get(), got))
-                    return false;
-                continue;
+                const std::size_t got = input.read(room.data(), kPart);
+                if (got == 0)
+                    break;
+                shiftIn(got);
+            } else {
+                const std::size_t got = input.read(m_in.get(), kPart);
+                if (got == 0)
+                    break;
+                shiftIn(normaliser.put(std::string_view(m_in.get(), got), room).written);
             }
-            const LineBreakNormaliser::Step step = normaliser.put(std::string_view(m_in.get(), got), room);
-            if (!handOn(room.data(), step.written))
+            if (!handOn(false))
                 return false;
         }
-        return !m_encipher || handOn(room.data(), normaliser.finish(room));
+        if (m_encipher)
+            shiftIn(normaliser.finish(std::span<char>(m_out.get() + filled, m_outSize - filled)));
+        return handOn(true);
     }
 
 private:
     bool m_encipher;
     int m_key;
+    std::size_t m_piece;
+    std::size_t m_outSize; // a piece not yet full, and the most one more part makes
     std::unique_ptr<char[]> m_in;
     std::unique_ptr<char[]> m_out;
 };
@@ -274,7 +293,8 @@ int RunBatchCipher(const CommandLine &line)
         Input input(line.in);
         if (line.in.isEmpty())
             widenPipe(STDIN_FILENO);
-        BatchTransform transform(line.run == CommandLine::Run::Encipher, check->key());
+        BatchTransform transform(line.run == CommandLine::Run::Encipher, check->key(),
+                                 line.out.isEmpty() ? kPart : kSavePart);
         if (line.out.isEmpty())
             toStandardOutput(transform, input);
         else

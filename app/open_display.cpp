@@ -21,7 +21,12 @@ struct HeldMessage
     QString text;
 };
 
-std::vector<HeldMessage> g_held;
+// The messages Qt gives while it opens the display, held until it has opened one.
+std::vector<HeldMessage> &held()
+{
+    static std::vector<HeldMessage> messages;
+    return messages;
+}
 const char *g_program = "velumo";
 
 void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -33,7 +38,7 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext &context, const QString 
                                        "Wayland compositor could be reached\n"));
         ::_exit(1);
     }
-    g_held.push_back({type, context.file, context.line, context.function, context.category, text});
+    held().push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
 } // namespace
@@ -46,7 +51,7 @@ std::unique_ptr<QApplication> OpenDisplay(const char *program)
     const QtMessageHandler before = qInstallMessageHandler(holdOrEnd);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(before);
-    for (const HeldMessage &message : std::exchange(g_held, {})) {
+    for (const HeldMessage &message : std::exchange(held(), {})) {
         const QMessageLogContext context(message.file, message.line, message.function, message.category);
         if (before)
             before(message.type, context, message.text);

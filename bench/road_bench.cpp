@@ -3,7 +3,8 @@
 // step runs through its button's handler, the file dialogs answered by the test hook, and includes
 // the repaint that follows. Each step is timed beside the best bare program doing the same work in
 // the same repetition: read(2) into fresh memory advised for huge pages plus a one-pass line index
-// for an open; an out-of-place streaming add into fresh huge-page memory plus the index of what it
+// for an open (for lone CR bytes, a read in parts that expands and indexes as it goes, since each
+// gains an LF); an out-of-place streaming add into fresh huge-page memory plus the index of what it
 // made for a cipher action; create, write, fsync and rename for a save. The first repetition
 // meets memory the process never had (which the host may first have to hand back); bench/run shows
 // it beside the median of the settled ones.
@@ -20,6 +21,8 @@
 // and (for the 80-column file, which runs the whole road) the peak resident set of the road
 // (getrusage ru_maxrss), as JSON.
 #include "bench/bare_line_index.h"
+#include "bench/bare_read.h"
+#include "bench/huge_block.h"
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "ui/uvelumo.h"
@@ -316,54 +319,9 @@ bool failed(benchmark::State &state)
 
 // ---- the best bare program doing the same work ----
 
-// Fresh memory as the program's storage takes it: mapped on a 2 MiB boundary, advised for huge
-// pages. Unmapped when it goes.
-class HugeBlock
-{
-public:
-    explicit HugeBlock(std::size_t size)
-        : m_length((size + kHuge - 1) / kHuge * kHuge + kHuge)
-    {
-        m_raw = ::mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m_raw == MAP_FAILED)
-            std::abort();
-        const auto address = reinterpret_cast<std::uintptr_t>(m_raw);
-        m_data = static_cast<char *>(m_raw) + ((address + kHuge - 1) / kHuge * kHuge - address);
-        ::madvise(m_data, m_length - kHuge, MADV_HUGEPAGE);
-    }
-    ~HugeBlock() { ::munmap(m_raw, m_length); }
-    HugeBlock(const HugeBlock &) = delete;
-    HugeBlock &operator=(const HugeBlock &) = delete;
-    char *data() const { return m_data; }
-
-private:
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-    std::size_t m_length;
-    void *m_raw;
-    char *m_data;
-};
-
-// read(2) of the whole file into fresh huge-page memory, then one pass that indexes its lines.
 void bareReadAndIndex(const QString &file)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat info
-    {
-    };
-    if (fd < 0 || ::fstat(fd, &info) != 0)
-        std::abort();
-    const auto size = static_cast<std::size_t>(info.st_size);
-    HugeBlock block(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, block.data() + done, size - done);
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    bare::LineIndex index = bare::IndexLines(block.data(), done);
-    benchmark::DoNotOptimize(index.lines);
+    benchmark::DoNotOptimize(bare::ReadAndIndex(QFile::encodeName(file).toStdString()).lines);
 }
 
 // The add of the key to every byte from `text` into fresh huge-page memory, streamed past the
@@ -432,10 +390,20 @@ void paired(benchmark::State &state, Prepare &&prepare, Bare &&bareWork, Step &&
 
 // ---- the road and the shapes ----
 
+// A file whose text needs no mending is held to a read and an index; the lone CR bytes, each of which
+// gains an LF, to a read that expands and indexes as it goes.
+void bareOpenPlain(const Shape &shape)
+{
+    if (shape.textSize == shape.fileSize)
+        bareReadAndIndex(shape.path);
+    else
+        benchmark::DoNotOptimize(bare::ReadExpandAndIndex(QFile::encodeName(shape.path).toStdString()).lines);
+}
+
 void BM_OpenPlain(benchmark::State &state, Shape *shape)
 {
     paired(
-        state, [] { clear(plainArea()); }, [&] { bareReadAndIndex(shape->path); },
+        state, [] { clear(plainArea()); }, [&] { bareOpenPlain(*shape); },
         [&] { openPlain(shape->path, true); });
     if (!failed(state) && plainArea()->size() != TextArea::Pos(shape->textSize))
         state.SkipWithError("the plain area does not hold the file");

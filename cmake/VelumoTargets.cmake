@@ -1,9 +1,31 @@
-# Shared settings for Velumo's own targets: warnings (as errors when VELUMO_WERROR is on).
+# Shared settings for Velumo's own targets: warnings (as errors when VELUMO_WERROR is on), and
+# with VELUMO_CLAZY (the compiler being clazy) the clazy checks of VELUMO_CLAZY_CHECKS, whose
+# findings are warnings like the compiler's.
 function(velumo_target_settings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(VELUMO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    if(VELUMO_CLAZY)
+        list(JOIN VELUMO_CLAZY_CHECKS "," checks)
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -plugin-arg-clazy -Xclang ${checks}")
+    endif()
+endfunction()
+
+# velumo_clazy_checks(<file>)
+# Appends the clazy checks that <file> names, one a line ("level1", "no-<check>"; "#" starts a
+# comment), to VELUMO_CLAZY_CHECKS in the caller's folder and the folders it adds.
+function(velumo_clazy_checks file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    file(STRINGS "${file}" rows REGEX "^[^#]")
+    set(checks ${VELUMO_CLAZY_CHECKS})
+    foreach(row IN LISTS rows)
+        string(STRIP "${row}" check)
+        if(check)
+            list(APPEND checks "${check}")
+        endif()
+    endforeach()
+    set(VELUMO_CLAZY_CHECKS ${checks} PARENT_SCOPE)
 endfunction()
 
 # velumo_layer_headers(<target> <folder>...)

@@ -312,6 +312,19 @@ __attribute__((target("avx2,popcnt"))) std::size_t putChunksAvx2(const char *p, 
             out += kChunk;
             continue;
         }
+        if (made == ~std::uint64_t(0)) {
+            // Every byte has one made before it (a text of lone CR bytes is nothing else): the made
+            // bytes and the bytes interleaved, sixteen at a time.
+            for (std::size_t group = 0; group < kChunk / 16; ++group) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * group));
+                const __m128i partners =
+                    _mm_xor_si128(lfs, _mm_and_si128(_mm_cmpeq_epi8(bytes, lfs), crXorLf));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(partners, bytes));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpackhi_epi8(partners, bytes));
+                out += 32;
+            }
+            continue;
+        }
         for (std::size_t group = 0; group < kChunk / 8; ++group) {
             const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * group));
             // What is made before each byte: LF, or CR before an LF.

@@ -13,8 +13,18 @@
 namespace {
 
 // What the live watch was given; the message handler is called without context, from any thread.
-std::function<void()> lastWords;
-std::function<bool()> connectionGone;
+struct Given
+{
+    std::function<void()> lastWords;
+    std::function<bool()> connectionGone;
+};
+// Made at its first use and never destroyed: a thread of Qt's may still report a message while the
+// process's static objects are destroyed.
+Given &given()
+{
+    static Given *const live = new Given;
+    return *live;
+}
 std::atomic<bool> watching {false};
 QtMessageHandler previousHandler = nullptr;
 
@@ -26,11 +36,13 @@ bool onMainThread()
 
 void onQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (watching.load() && IsLostDisplayMessage(type, message) && connectionGone && connectionGone()) {
+    const Given &watch = given();
+    if (watching.load() && IsLostDisplayMessage(type, message) && watch.connectionGone
+        && watch.connectionGone()) {
         // Wayland's threads may both get here; whichever is second ends the process all the same.
         static std::atomic_flag ending = ATOMIC_FLAG_INIT;
-        if (!ending.test_and_set() && lastWords && onMainThread())
-            lastWords();
+        if (!ending.test_and_set() && watch.lastWords && onMainThread())
+            watch.lastWords();
         // No return into Qt, which would end the process with exit code 1.
         std::_Exit(0);
     }
@@ -64,8 +76,8 @@ bool DisplayConnectionGone()
 
 LostDisplayWatch::LostDisplayWatch(std::function<void()> lastWords_, std::function<bool()> connectionGone_)
 {
-    lastWords = std::move(lastWords_);
-    connectionGone = std::move(connectionGone_);
+    given().lastWords = std::move(lastWords_);
+    given().connectionGone = std::move(connectionGone_);
     previousHandler = qInstallMessageHandler(onQtMessage);
     watching.store(true);
 }
@@ -74,6 +86,6 @@ LostDisplayWatch::~LostDisplayWatch()
 {
     watching.store(false);
     qInstallMessageHandler(std::exchange(previousHandler, nullptr));
-    lastWords = nullptr;
-    connectionGone = nullptr;
+    given().lastWords = nullptr;
+    given().connectionGone = nullptr;
 }

@@ -60,7 +60,11 @@ TfrmSobre::TfrmSobre(QWidget *parent)
     Version->setText(QStringLiteral(VELUMO_VERSION_TEXT));
     Version->resize(Version->sizeHint());
     Panel1->setAccessibleName(windowTitle());
-    ProgramIcon->setAccessibleName(ProductName->text());
+    // The box is named by its caption; what it is about, the product and its version, is what a
+    // screen reader says with it when it opens.
+    setAccessibleDescription(ProductName->text() + u' ' + Version->text());
+    // A name of its own, not the product's: the product name is the label beside it.
+    ProgramIcon->setAccessibleName(QStringLiteral("Desenho de uma tocha"));
     memSites->setAccessibleName(QStringLiteral("Sites"));
 
     // The panel takes the focus only from an arrow key, and shows no focus mark.

@@ -171,7 +171,10 @@ void TfrmVelumo::nameControls()
     MemDescriptografar->setAccessibleName(QStringLiteral("Texto"));
     MemCriptografar->setAccessibleName(QStringLiteral("Texto cifrado"));
     edtChave->setAccessibleName(QStringLiteral("Chave"));
-    imgChave->setAccessibleName(QStringLiteral("Chave"));
+    // The caption labels the key field (labelled-by and label-for); it has no accelerator, so the
+    // buddy gives no shortcut. The picture beside it is no second "Chave".
+    lblChave->setBuddy(edtChave);
+    imgChave->setAccessibleName(QStringLiteral("Desenho de uma chave"));
     StatusDescriptografado->setAccessibleName(QStringLiteral("Texto descriptografado"));
     StatusCriptografado->setAccessibleName(QStringLiteral("Texto criptografado"));
     for (PictureButton *button : m_canvas->findChildren<PictureButton *>())

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QLatin1StringView>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,10 +16,10 @@ namespace {
 
 // Where Qt's bridge serves every accessible object, each at this path followed by "/" and its
 // QAccessible id, on the connection it names "a11y" to the accessibility bus.
-const QString kBridgePath = QStringLiteral("/org/a11y/atspi/accessible");
-const QString kBridgeConnection = QStringLiteral("a11y");
-const QString kTextInterface = QStringLiteral("org.a11y.atspi.Text");
-const QString kEditableTextInterface = QStringLiteral("org.a11y.atspi.EditableText");
+constexpr QLatin1StringView kBridgePath("/org/a11y/atspi/accessible");
+constexpr QLatin1StringView kBridgeConnection("a11y");
+constexpr QLatin1StringView kTextInterface("org.a11y.atspi.Text");
+constexpr QLatin1StringView kEditableTextInterface("org.a11y.atspi.EditableText");
 constexpr uint kWindowCoordinates = 1; // AT-SPI's coordinate types: 0 screen, 1 window, 2 parent
 
 // Offsets asked one by one for a text that offers no range rectangle of its own, as the bridge
@@ -158,7 +159,12 @@ private:
     QPointer<QDBusVirtualObject> m_bridge;
 };
 
-QPointer<TextRangesHook> hook;
+// The hook in the bridge's place, once there is one; the application owns it.
+QPointer<TextRangesHook> &hook()
+{
+    static QPointer<TextRangesHook> current;
+    return current;
+}
 
 // Once the bridge has registered its objects, takes its place at its path and keeps it behind.
 void takeOverFromBridge()
@@ -167,13 +173,13 @@ void takeOverFromBridge()
     if (!bus.isConnected())
         return;
     auto *bridge = qobject_cast<QDBusVirtualObject *>(bus.objectRegisteredAt(kBridgePath));
-    if (!bridge || bridge == hook)
+    if (!bridge || bridge == hook())
         return;
-    if (!hook)
-        hook = new TextRangesHook(QCoreApplication::instance());
-    hook->setBridge(bridge);
+    if (!hook())
+        hook() = new TextRangesHook(QCoreApplication::instance());
+    hook()->setBridge(bridge);
     bus.unregisterObject(kBridgePath);
-    if (!bus.registerVirtualObject(kBridgePath, hook, QDBusConnection::SubPath))
+    if (!bus.registerVirtualObject(kBridgePath, hook(), QDBusConnection::SubPath))
         bus.registerVirtualObject(kBridgePath, bridge, QDBusConnection::SubPath);
 }
 
@@ -205,5 +211,5 @@ void InstallAccessibleTextRanges()
 bool AccessibleTextRangesInFront()
 {
     const QDBusConnection bus(kBridgeConnection);
-    return hook && bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == hook;
+    return hook() && bus.isConnected() && bus.objectRegisteredAt(kBridgePath) == hook();
 }

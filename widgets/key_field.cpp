@@ -41,6 +41,7 @@ bool editsText(const QKeyEvent &event)
 KeyField::KeyField(QWidget *parent)
     : QLineEdit(parent)
 {
+    installAccessible();
     setAcceptDrops(false);
 }
 

@@ -21,6 +21,9 @@ public:
     // edit needs for them. Asks for that memory and gives it back at once.
     static bool canHold(qsizetype length) noexcept;
 
+    // The caret's rectangle in the field's coordinates, for its accessible interface.
+    QRect caretRectangle() const { return cursorRect(); }
+
 public slots:
     // The clipboard's first line in place of the selection. Hides QLineEdit::paste, which the
     // field's own roads no longer reach.
@@ -37,4 +40,6 @@ protected:
 
 private:
     void pasteFrom(QClipboard::Mode mode);
+    // The accessible interface (key_field_accessible.cpp), registered once per process.
+    static void installAccessible();
 };

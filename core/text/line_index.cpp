@@ -1,6 +1,7 @@
 #include "core/text/line_index.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -122,21 +123,37 @@ void LineIndex::Builder::windowWithBitInstructions(Pos at, const std::uint64_t *
 
 void LineIndex::Builder::chunkWithMarks(Pos at, std::uint64_t pairs, std::size_t bytes)
 {
-    // The chunk's events in the order of their positions: line starts, each counted and marked
-    // when it completes a block's lines, and the byte where a block's bytes are complete.
+    // The chunk's marks in the order of their positions: the line start that completes a block's
+    // lines, and the byte where a block's bytes are complete. The lines between are counted, not
+    // walked one at a time: a chunk of 32 short lines costs a few steps, not 32.
+    const Pos end = at + static_cast<Pos>(bytes);
     for (;;) {
-        const Pos next = pairs != 0 ? at + __builtin_ctzll(pairs) + 1 : 0;
         const Pos full = m_lastPos + static_cast<Pos>(m_spacing.bytes);
-        if (full < at + static_cast<Pos>(bytes) && (pairs == 0 || full < next)) {
+        const std::uint64_t toLine = m_lastLine + m_spacing.lines - m_lines; // at least 1
+        const std::uint64_t found = line_scan::popcount(pairs);
+        Pos lineMark = std::numeric_limits<Pos>::max();
+        if (found >= toLine) {
+            std::uint64_t rest = pairs;
+            for (std::uint64_t i = 1; i < toLine; ++i)
+                rest &= rest - 1;
+            lineMark = at + __builtin_ctzll(rest) + 1;
+        }
+        if (full < end && full < lineMark) {
+            // The lines that start at or before it come first.
+            const std::uint64_t before = pairs & ((std::uint64_t(1) << (full - at)) - 1);
+            m_lines += line_scan::popcount(before);
+            pairs ^= before;
             mark(full);
             continue;
         }
-        if (pairs == 0)
+        if (lineMark == std::numeric_limits<Pos>::max()) {
+            m_lines += found;
             return;
-        pairs &= pairs - 1;
-        ++m_lines;
-        if (m_lines - m_lastLine >= m_spacing.lines)
-            mark(next);
+        }
+        const auto bit = static_cast<unsigned>(lineMark - at - 1);
+        pairs &= bit == 63 ? 0 : ~((std::uint64_t(2) << bit) - 1);
+        m_lines += toLine;
+        mark(lineMark);
     }
 }
 

@@ -213,6 +213,27 @@ TEST_P(BatchFailure, SaysWhyAndLeavesOutAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailure, testing::ValuesIn(kFailures), RowName());
 
+// OUT goes through the window's safe save: an existing file keeps its mode, and nothing is left
+// beside it.
+TEST(BatchSave, KeepsOutsModeAndLeavesNothingBeside)
+{
+    TemporaryFolder folder;
+    const QString in = folder.path(QStringLiteral("in.vlm"));
+    const QString out = folder.path(QStringLiteral("out.txt"));
+    writeFile(in, "cde");
+    writeFile(out, "old content");
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0604), 0);
+    const BatchRun run = runBatch({QStringLiteral("--decipher"), QStringLiteral("2"), in, out});
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(readFile(out), "abc");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604U);
+    EXPECT_EQ(entriesOf(folder.path()), QStringList({QStringLiteral("in.vlm"), QStringLiteral("out.txt")}));
+}
+
 // A locale whose encoding lacks "ú" gets the nearest it has, not UTF-8 bytes.
 TEST(BatchMessages, FollowTheLocalesEncoding)
 {

@@ -149,4 +149,23 @@ TEST_P(ProgramEnding, ExitsWithItsCodeAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramEnding, testing::ValuesIn(kEndingRows), RowName());
 
+// Qt's parts of a usage error and of the help follow the desktop's language, as its dialogs do;
+// the program's own parts stay as they are. The locale itself need not be installed: the language
+// is read from LANG, the encoding then is plain ASCII.
+TEST(ProgramUsage, QtsTextsFollowTheDesktopsLanguage)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("pt_BR.UTF-8"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VELUMO_EXECUTABLE), {QStringLiteral("--bogus")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 2);
+    const std::string error = program.readAllStandardError().toStdString();
+    EXPECT_NE(error.find("desconhecida 'bogus'"), std::string::npos) << error;
+    EXPECT_NE(error.find("Veja 'velumo --help'."), std::string::npos) << error;
+}
+
 } // namespace

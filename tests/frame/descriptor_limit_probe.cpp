@@ -58,7 +58,7 @@ int main(int argc, char **argv)
                                            std::printf("failure: %s\n", text.c_str());
                                        }});
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         if (auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             poll.stop();
             std::puts("open");

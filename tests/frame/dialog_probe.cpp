@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         : FileDialog(FileDialog::Kind::Open, QStringLiteral("Todos os Arquivos|*.*"), QStringLiteral("*.*"),
                      QDir(listed).filePath(QStringLiteral("none")));
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!shown)
             return;

@@ -259,7 +259,7 @@ TEST(MessageBoxHooks, WhileSetNoBoxOpensAndTheHookGetsWhatWouldShow)
                              }});
     // Should a box open after all, end it rather than wait on it.
     QTimer safety;
-    QObject::connect(&safety, &QTimer::timeout, [] {
+    QObject::connect(&safety, &QTimer::timeout, &safety, [] {
         if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             ADD_FAILURE() << "a box opened";
             box->done(0);

@@ -284,8 +284,9 @@ TEST_F(ShownWindowWithBar, WindowMenuCloseAsksTheWindowWhichMayRefuse)
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->rect().center());
     auto *menu = bar->findChild<QMenu *>("TitleMenu");
     ASSERT_NE(menu, nullptr);
-    ASSERT_FALSE(menu->actions().isEmpty());
-    menu->actions().last()->trigger();
+    const QList<QAction *> items = menu->actions();
+    ASSERT_FALSE(items.isEmpty());
+    items.last()->trigger();
 
     EXPECT_EVENTUALLY(window.closeEvents == 1);
     EXPECT_TRUE(window.isVisible());

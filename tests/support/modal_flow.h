@@ -22,7 +22,7 @@ public:
     {
         m_open.setSingleShot(true);
         m_check.setSingleShot(true);
-        QObject::connect(&m_open, &QTimer::timeout, [this] {
+        QObject::connect(&m_open, &QTimer::timeout, &m_open, [this] {
             m_box = QApplication::activeModalWidget();
             if (!m_box) {
                 ADD_FAILURE() << "no modal box is open";
@@ -31,7 +31,7 @@ public:
             m_action(m_box);
             m_check.start(0);
         });
-        QObject::connect(&m_check, &QTimer::timeout, [this] {
+        QObject::connect(&m_check, &QTimer::timeout, &m_check, [this] {
             if (m_box && m_box->isVisible()) {
                 ADD_FAILURE() << "the box stayed open";
                 if (auto *dialog = qobject_cast<QDialog *>(m_box.data()))

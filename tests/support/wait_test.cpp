@@ -3,6 +3,7 @@
 #include "tests/support/wait.h"
 
 #include <chrono>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,7 +17,9 @@ using namespace std::chrono_literals;
 TEST(WaitUntil, HoldsOnceTheEventLoopHasMadeTheConditionTrue)
 {
     bool fired = false;
-    QTimer::singleShot(20, [&] { fired = true; });
+    // Gone with the test, so that a timer that fires later writes to nothing of it.
+    const QObject context;
+    QTimer::singleShot(20, &context, [&] { fired = true; });
     EXPECT_TRUE(WaitUntil([&] { return fired; }, 5s));
 }
 
@@ -31,10 +34,11 @@ TEST(WaitUntil, FailsOnceTheTimeoutHasPassed)
 TEST(WaitUntil, RunsDeletionsPostedWithDeleteLater)
 {
     auto *object = new QObject;
-    bool destroyed = false;
-    QObject::connect(object, &QObject::destroyed, [&] { destroyed = true; });
+    // Shared with the connection, which may outlive the test should the deletion never run.
+    const auto destroyed = std::make_shared<bool>(false);
+    QObject::connect(object, &QObject::destroyed, [destroyed] { *destroyed = true; });
     object->deleteLater();
-    EXPECT_TRUE(WaitUntil([&] { return destroyed; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return *destroyed; }, 5s));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -132,10 +133,11 @@ TEST_P(BusyCursorDuringWork, WaitCursorFromStartToEndAndNormalForTheBox)
     const BusyCursor::ScopedWatch watch([&](std::uint64_t bytes) { raisedFor.push_back(bytes); });
     // A text area's content changes in the middle of every open and cipher action; a save has
     // only the watch.
-    std::vector<std::optional<Qt::CursorShape>> duringWork;
+    // Shared with the connections, which last as long as the window, past the test's body.
+    const auto duringWork = std::make_shared<std::vector<std::optional<Qt::CursorShape>>>();
     for (TextArea *each : {plain, cipher})
         QObject::connect(each, &TextArea::textChanged, window.get(),
-                         [&] { duringWork.push_back(overrideShape()); });
+                         [duringWork] { duringWork->push_back(overrideShape()); });
     std::vector<std::optional<Qt::CursorShape>> atBox;
     const auto recordBox = [&](const std::string &, const std::string &) {
         atBox.push_back(overrideShape());
@@ -176,14 +178,14 @@ TEST_P(BusyCursorDuringWork, WaitCursorFromStartToEndAndNormalForTheBox)
     }
     const std::optional<Qt::CursorShape> expectedInWork =
         row.waits ? std::optional(Qt::WaitCursor) : std::nullopt;
-    for (const auto &shape : duringWork)
+    for (const auto &shape : *duringWork)
         EXPECT_EQ(shape, expectedInWork) << "in the middle of the work";
     if (row.box == Box::None) {
         EXPECT_TRUE(atBox.empty());
         if (row.work == Work::SaveButton)
             EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(row.bytes)) << "nothing was saved";
         else
-            EXPECT_FALSE(duringWork.empty()) << "the work changed no text";
+            EXPECT_FALSE(duringWork->empty()) << "the work changed no text";
     } else {
         ASSERT_EQ(atBox.size(), 1u);
         EXPECT_EQ(atBox.front(), std::nullopt) << "the box showed with the wait cursor";

@@ -770,11 +770,12 @@ TEST_P(RealDialog, CompletesTheTypedNameAndIsPlacedByTheRule)
     dialog.FileName = path("start");
     writeBytes(path("semext"), "no dot in my name");
 
-    QString listed;
     QStringList filters;
     QPoint at;
     QSize outer;
-    QTimer::singleShot(0, [&] {
+    // Should the dialog not run, the answer is dropped with the test's body instead of coming later.
+    QObject answering;
+    QTimer::singleShot(0, &answering, [&] {
         auto *shownDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!shownDialog)
             return;

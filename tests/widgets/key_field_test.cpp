@@ -1,13 +1,17 @@
 // The key field: one line, whatever road the text comes in by; no drops; an edit that cannot get
 // its memory changes nothing.
+#include "tests/support/row_name.h"
+#include "widgets/accessible_text_units.h"
 #include "widgets/key_field.h"
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -172,6 +176,83 @@ TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the huge paste changed the field; 2: the small one was refused";
+}
+
+// ---- over the accessibility bus ----
+
+QAccessibleInterface *accessibleOf(KeyField &field)
+{
+    return QAccessible::queryAccessibleInterface(&field);
+}
+
+// A screen reader's edits: a text set or inserted keeps its first line, as a paste does.
+struct BusEdit
+{
+    const char *name;
+    void (*edit)(QAccessibleInterface &field);
+    const char *expected; // the field's text after the edit on "12"
+};
+
+const BusEdit kBusEdits[] = {
+    {"SetTextKeepsTheFirstLine",
+     [](QAccessibleInterface &f) { f.setText(QAccessible::Value, QStringLiteral("34\r\n56")); }, "34"},
+    {"SetTextContentsKeepsTheFirstLine",
+     [](QAccessibleInterface &f) { f.editableTextInterface()->replaceText(0, 2, QStringLiteral("7\n8")); },
+     "7"},
+    {"InsertKeepsTheFirstLine",
+     [](QAccessibleInterface &f) { f.editableTextInterface()->insertText(1, QStringLiteral("5\r6")); },
+     "152"},
+    {"InsertOfALineBreakAloneInsertsNothing",
+     [](QAccessibleInterface &f) { f.editableTextInterface()->insertText(2, QStringLiteral("\n9")); }, "12"},
+    {"DeleteTakesTheRange", [](QAccessibleInterface &f) { f.editableTextInterface()->deleteText(0, 1); },
+     "2"},
+    {"AnOffsetPastTheEndIsTheEnd",
+     [](QAccessibleInterface &f) { f.editableTextInterface()->insertText(9, QStringLiteral("3")); }, "123"},
+};
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
+class KeyFieldBusEdit : public testing::TestWithParam<BusEdit>
+{
+};
+
+TEST_P(KeyFieldBusEdit, KeepsOneLine)
+{
+    KeyField field;
+    field.setText(QStringLiteral("12"));
+    QAccessibleInterface *access = accessibleOf(field);
+    ASSERT_NE(access, nullptr);
+    ASSERT_NE(access->editableTextInterface(), nullptr);
+    GetParam().edit(*access);
+    EXPECT_EQ(field.text(), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, KeyFieldBusEdit, testing::ValuesIn(kBusEdits), RowName());
+
+// A key of any length: the whole text, or its first kAccessibleTextLimit characters, as a text
+// area answers; a word is looked for only around its offset.
+TEST(KeyFieldOnTheBus, RepliesAreBounded)
+{
+    KeyField field;
+    field.setMaxLength(std::numeric_limits<int>::max()); // as the window's layout has it
+    const int length = static_cast<int>(kAccessibleTextLimit) + 5;
+    field.setText(QString(length, u'7'));
+    QAccessibleInterface *access = accessibleOf(field);
+    ASSERT_NE(access, nullptr);
+    QAccessibleTextInterface *text = access->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), length);
+    EXPECT_EQ(text->text(0, length).size(), kAccessibleTextLimit);
+    EXPECT_EQ(access->text(QAccessible::Value).size(), kAccessibleTextLimit);
+    int start = -1;
+    int end = -1;
+    EXPECT_LE(text->textAtOffset(length / 2, QAccessible::WordBoundary, &start, &end).size(),
+              2 * kAccessibleUnitWindow);
+    EXPECT_TRUE(start <= length / 2 && length / 2 < end);
+    EXPECT_EQ(text->textAtOffset(length / 2, QAccessible::LineBoundary, &start, &end).size(),
+              kAccessibleTextLimit);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, length);
 }
 
 } // namespace

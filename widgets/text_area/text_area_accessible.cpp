@@ -1,14 +1,13 @@
 // The accessible interface of TextArea: text and editable text.
 
 #include "frame/text_codec.h"
+#include "widgets/accessible_editable_text.h"
 #include "widgets/accessible_text_ranges.h"
+#include "widgets/accessible_text_units.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>
 #include <climits>
-
-#include <QAccessibleWidget>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -39,19 +38,13 @@ QString boundedText(const TextModel &model, Pos from, Pos to)
     return withZeroStandIns(ToQString(first, second));
 }
 
-// How far around an offset a word or sentence is looked for: a unit longer than this is cut.
-constexpr Pos kBoundaryWindow = 4096;
-
 } // namespace
 
-class TextAreaAccessible : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface,
-                           public AccessibleTextRanges
+class TextAreaAccessible : public AccessibleEditableText, public AccessibleTextRanges
 {
 public:
     explicit TextAreaAccessible(TextArea *area)
-        : QAccessibleWidget(area, QAccessible::EditableText)
+        : AccessibleEditableText(area)
     {}
 
     TextArea *area() const { return static_cast<TextArea *>(widget()); }
@@ -61,39 +54,11 @@ private:
     using Pos = TextArea::Pos;
 
 public:
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        if (type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
+        QAccessible::State s = AccessibleEditableText::state();
         s.multiLine = true;
-        s.editable = !area()->edits().isReadOnly();
-        s.readOnly = area()->edits().isReadOnly();
-        s.selectableText = true;
         return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return text(0, characterCount());
-        return QAccessibleWidget::text(t);
-    }
-
-    void setText(QAccessible::Text t, const QString &text) override
-    {
-        if (t != QAccessible::Value || area()->edits().isReadOnly()) {
-            QAccessibleWidget::setText(t, text);
-            return;
-        }
-        replaceText(0, characterCount(), text);
     }
 
     // QAccessibleTextInterface
@@ -119,6 +84,8 @@ public:
     }
     int cursorPosition() const override { return clampToInt(model().caret()); }
     void setCursorPosition(int position) override { area()->edits().select(position, position); }
+    // The whole text as the value stays the base's.
+    using AccessibleEditableText::text;
     QString text(int start, int end) const override { return boundedText(model(), start, end); }
 
     // The library's own versions of these take the whole text first; these look only around the
@@ -168,13 +135,17 @@ public:
     }
     QString attributes(int offset, int *start, int *end) const override
     {
-        *start = *end = offset;
+        // The text has no attributes: each line is a run, so that a screen reader that reads a
+        // line run by run reads it whole.
+        const auto [from, to] = unitAt(offset, QAccessible::LineBoundary);
+        *start = clampToInt(from);
+        *end = clampToInt(to);
         return {};
     }
 
     // The unit of the given kind that holds offset: a character (a CR LF pair is one), a line
-    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence as
-    // the Unicode rules find them, or the whole text.
+    // with its break (lines are never wrapped, so a paragraph is a line), a word or sentence with
+    // what follows it up to the next one, or the whole text.
     std::pair<Pos, Pos> unitAt(int offset, QAccessible::TextBoundaryType type) const
     {
         const TextModel &m = model();
@@ -189,18 +160,10 @@ public:
         }
         case QAccessible::WordBoundary:
         case QAccessible::SentenceBoundary: {
-            const Pos from = std::max<Pos>(0, pos - kBoundaryWindow);
-            const Pos to = std::min(m.size(), pos + kBoundaryWindow);
-            const QString window = boundedText(m, from, to);
-            QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                         : QTextBoundaryFinder::Sentence,
-                                       window);
-            finder.setPosition(static_cast<qsizetype>(pos - from));
-            const bool atBoundary = finder.isAtBoundary();
-            const qsizetype next = finder.toNextBoundary();
-            finder.setPosition(static_cast<qsizetype>(pos - from));
-            const qsizetype previous = atBoundary ? pos - from : finder.toPreviousBoundary();
-            return {from + std::max<qsizetype>(previous, 0), next < 0 ? to : from + next};
+            const Pos from = std::max<Pos>(0, pos - kAccessibleUnitWindow);
+            const Pos to = std::min(m.size(), pos + kAccessibleUnitWindow);
+            const auto [start, end] = AccessibleUnitAround(boundedText(m, from, to), pos - from, type);
+            return {from + start, from + end};
         }
         case QAccessible::NoBoundary:
             break;
@@ -221,6 +184,9 @@ public:
         bytes.replace(QChar(kZeroStandIn), QChar(u'\0'));
         area()->edits().replaceSelection(FromQString(bytes));
     }
+
+protected:
+    bool isReadOnly() const override { return area()->edits().isReadOnly(); }
 
 private:
     // Where the last sweep of characterRect calls stands (see characterRect).

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "core/text/text_model.h"
+#include "widgets/accessible_text_units.h"
 #include "widgets/text_area/text_area_layout.h"
 
 #include <QPoint>
 #include <QRect>
 
 class QAbstractScrollArea;
-
-// The most characters that one reply or one event hands a screen reader. A reply travels as one
-// message on the accessibility bus, whose size is limited: a larger one gets the program
-// disconnected. A reply for a longer range gives its first kAccessibleTextLimit characters.
-constexpr TextModel::Pos kAccessibleTextLimit = 1 << 20;
 
 // The view of a text area onto its text: which lines and columns the viewport shows, the scroll
 // bars that say so, and where each character stands in viewport coordinates. It owns the unit the

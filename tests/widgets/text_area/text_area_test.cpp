@@ -616,7 +616,8 @@ TEST_F(ShownArea, TypedCharactersBecomeWindows1252AndTheRestQuestionMarks)
 {
     area->setText("");
     // What a keyboard layout delivers for each key: the character as the event's text.
-    for (QChar c : QString::fromUtf8("é€中")) {
+    const QString typed = QString::fromUtf8("é€中");
+    for (QChar c : typed) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(area, &press);
     }
@@ -1171,7 +1172,7 @@ TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
     const Unit units[] = {
         {QAccessible::CharBoundary, lineStart + 4, lineStart + 4, lineStart + 5, "d"},
         {QAccessible::CharBoundary, lineStart + 17, lineStart + 17, lineStart + 19, "\r\n"},
-        {QAccessible::WordBoundary, lineStart + 5, lineStart + 4, lineStart + 7, "dia"},
+        {QAccessible::WordBoundary, lineStart + 5, lineStart + 4, lineStart + 9, "dia. "},
         {QAccessible::LineBoundary, lineStart + 5, lineStart, lineStart + lineLength,
          "Bom dia. At\u00E9 logo\r\n"},
     };
@@ -1188,8 +1189,8 @@ TEST(TextAreaAccessible, RepliesAreBoundedAndUnitsAreFoundAnywhere)
               QString::fromUtf8("Bom dia. At\u00E9 logo\r\n"));
     EXPECT_EQ(start, lineStart - lineLength);
     EXPECT_EQ(access->textAfterOffset(lineStart + 5, QAccessible::WordBoundary, &start, &end),
-              QStringLiteral("."));
-    EXPECT_EQ(start, lineStart + 7);
+              QString::fromUtf8("At\u00E9 "));
+    EXPECT_EQ(start, lineStart + 9);
 }
 
 // The accessibility bus cannot carry a 0 character: each 0 byte reaches a screen reader as the
