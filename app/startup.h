@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-
 class TfrmSobre;
 class TfrmVelumo;
 
@@ -18,4 +17,3 @@ class TfrmVelumo;
 // chosen file.
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started = {},
               const std::vector<CommandLine::File> &files = {});
-
