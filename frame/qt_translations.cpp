@@ -14,8 +14,8 @@ namespace {
 // "qt_<name>.qm" covers all of Qt and exists for more languages than "qtbase_<name>.qm" (pt_PT
 // among them); for most languages it only names the module catalogues that come with it, which
 // QTranslator loads along.
-const QString kPrefix = QStringLiteral("qt_");
-const QString kSuffix = QStringLiteral(".qm");
+constexpr QLatin1String kPrefix("qt_");
+constexpr QLatin1String kSuffix(".qm");
 
 QString languageOf(const QString &name)
 {
@@ -64,14 +64,14 @@ QtTranslations::QtTranslations()
 {
     const QDir folder(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QStringList available;
-    for (const QString &file : folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files))
+    for (const QString &file : folder.entryList({QString(kPrefix) + QLatin1Char('*') + kSuffix}, QDir::Files))
         available.append(file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()));
     const QStringList order = QtCatalogueOrder(QLocale(), available);
     // Qt asks the translator installed last first, and the next one only for a text it lacks: the
     // farthest goes in first.
     for (auto name = order.crbegin(); name != order.crend(); ++name) {
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(kPrefix + *name, folder.path())
+        if (translator->load(QString(kPrefix) + *name, folder.path())
             && QCoreApplication::installTranslator(translator.get()))
             m_installed.push_back(std::move(translator));
     }
