@@ -47,6 +47,16 @@ def type_text(text):
     xdotool("type", "--delay", "20", text)
 
 
+def enter_path(path):
+    """Puts `path` into the focused dialog's name field in one paste, as its whole text: typed a
+    character at a time, each character would open and close the completions under the field."""
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=path.encode(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for("the path on the clipboard", lambda: subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"], capture_output=True).stdout == path.encode(), 10)
+    key("ctrl+a", "ctrl+v")
+
+
 def wait_for(what, condition, seconds):
     deadline = time.monotonic() + seconds
     while True:
@@ -97,6 +107,12 @@ class Speech:
         except FileNotFoundError:
             return []
 
+    def window_events(self):
+        """The windows' activations and deactivations Orca was told of, in order."""
+        with open(self.path, errors="replace") as lines:
+            return [line.split(" - EVENT MANAGER: ")[1].split(" in [application")[0]
+                    for line in lines if " - EVENT MANAGER: window:" in line]
+
     def mark(self):
         self.seen = len(self.utterances())
 
@@ -122,7 +138,8 @@ class Speech:
             utterance = wait_for(what, said, seconds)
         except Failure:
             heard = self.utterances()[self.seen:]
-            raise Failure(f"{what}: Orca never said /{pattern}/ within {seconds:g} s; it said {heard[-12:]}")
+            raise Failure(f"{what}: Orca never said /{pattern}/ within {seconds:g} s; it said {heard[-12:]}; "
+                          f"the windows it was told of last: {self.window_events()[-8:]}")
         return utterance, time.monotonic() - started
 
 
@@ -263,8 +280,7 @@ def check_program(speech, work, big_line, main, app):
         if cancel:
             key("Escape", "Escape")
         else:
-            key("ctrl+a")
-            type_text(path)
+            enter_path(path)
             key("Return")
         if box:
             wait_for("the error box", lambda: window_named(box), 15)
@@ -291,8 +307,7 @@ def check_program(speech, work, big_line, main, app):
     key(*["Tab"] * 5, "space")
     dialog = wait_for('the dialog "Open"', lambda: window_named("Open"), 15)
     wait_for('the dialog "Open" active', lambda: active_window() == dialog, 15)
-    key("ctrl+a")
-    type_text(os.path.join(work, "big.txt"))
+    enter_path(os.path.join(work, "big.txt"))
     speech.after(lambda: key("Return"), said_name("Abrir Arquivo"), "the main window after the 100 MiB load",
                  90)
     speech.after(lambda: key(*["shift+Tab"] * 9), said_name("Texto"), "back to the plain area")
