@@ -25,8 +25,8 @@ TextAreaMime::TextAreaMime(const QObject *owner, const TextModel &model, Pos fro
     , m_to(to)
 {}
 
-TextAreaMime::TextAreaMime(QByteArray bytes)
-    : m_bytes(std::move(bytes))
+TextAreaMime::TextAreaMime(TextSnapshot copied)
+    : m_copied(std::move(copied))
 {}
 
 bool TextAreaMime::isCurrent() const
@@ -65,9 +65,9 @@ QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) con
     return {};
 }
 
-QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::Pos to)
+QByteArray CopyOfBytes(std::pair<std::string_view, std::string_view> pieces)
 {
-    const auto [first, second] = model.pieces(from, to);
+    const auto [first, second] = pieces;
     QByteArray out(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
     AdviseHugePages(out.data(), static_cast<std::size_t>(out.size())); // before the first touch
     if (!first.empty())
@@ -79,15 +79,11 @@ QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::P
 
 QByteArray TextAreaMime::bytes() const
 {
-    if (!m_model)
-        return m_bytes; // shared, not copied
-    return CopyOfBytes(*m_model, m_from, m_to);
+    return CopyOfBytes(m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces());
 }
 
 QString TextAreaMime::text() const
 {
-    if (!m_model)
-        return ToQString(std::string_view(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size())));
-    const auto [first, second] = m_model->pieces(m_from, m_to);
+    const auto [first, second] = m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces();
     return ToQString(first, second);
 }
