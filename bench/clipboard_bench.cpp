@@ -2,10 +2,11 @@
 // extended by Shift+Right beside a plain caret move (the X primary selection is offered at each),
 // Ctrl+A, Ctrl+C (a snapshot shared with the text, at 10 MiB, 100 MiB and 1 GiB unless
 // VELUMO_BENCH_SKIP_1GIB is set) beside a byte copy of the same size into fresh memory, the least
-// that a copy of the bytes would cost, and Ctrl+V of the program's own copy
-// and of plain text from elsewhere; and the Windows-1252 conversions of the whole text beside a
-// memcpy. Each large step runs once per repetition, several repetitions in one process, so that
-// bench/run can tell the first touch of fresh memory from the settled figure.
+// that a copy of the bytes would cost, and Ctrl+V of the program's own copy and of plain text from
+// elsewhere; and the Windows-1252 conversions of the whole text beside a memcpy, and the UTF-8
+// that other programs get beside the road through UTF-16. Each large step runs once per
+// repetition, several repetitions in one process, so that bench/run can tell the first touch of
+// fresh memory from the settled figure.
 //
 // The selection is only offered where there is one: run it on the X platform (bench/run starts a
 // display of its own); on another platform the selection figures leave the selection out.
@@ -163,6 +164,18 @@ void BM_ToQString(benchmark::State &state, std::size_t size)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The text another program gets: its UTF-8 made straight from the bytes, beside the road through a
+// UTF-16 string that it replaced.
+void BM_ToUtf8(benchmark::State &state, std::size_t size, bool throughUtf16)
+{
+    const std::string text = makeText(size);
+    for (auto _ : state) {
+        QByteArray converted = throughUtf16 ? ToQString(text).toUtf8() : ToUtf8(text);
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 void BM_FromQString(benchmark::State &state, std::size_t size)
 {
     const QString text = ToQString(makeText(size));
@@ -206,6 +219,9 @@ void registerAll()
              true);
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8", size).c_str(), BM_ToUtf8, size, false));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8ThroughUtf16", size).c_str(), BM_ToUtf8, size,
+                                          true));
     }
 }
 

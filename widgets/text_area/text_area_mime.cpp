@@ -14,6 +14,8 @@
 namespace {
 
 const QLatin1StringView kPlainText("text/plain");
+// Offered beside text/plain, so that a program asking for it by name gets the UTF-8 made here.
+const QLatin1StringView kUtf8Text("text/plain;charset=utf-8");
 
 } // namespace
 
@@ -38,12 +40,14 @@ QStringList TextAreaMime::formats() const
 {
     if (!isCurrent())
         return {};
-    return {QString::fromLatin1(kTextAreaBytesMimeType), QString(kPlainText)};
+    return {QString::fromLatin1(kTextAreaBytesMimeType), QString(kPlainText), QString(kUtf8Text)};
 }
 
 bool TextAreaMime::hasFormat(const QString &mimeType) const
 {
-    return isCurrent() && (mimeType == QLatin1StringView(kTextAreaBytesMimeType) || mimeType == kPlainText);
+    return isCurrent()
+        && (mimeType == QLatin1StringView(kTextAreaBytesMimeType) || mimeType == kPlainText
+            || mimeType == kUtf8Text);
 }
 
 QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) const
@@ -53,10 +57,12 @@ QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) con
     try {
         if (mimeType == QLatin1StringView(kTextAreaBytesMimeType))
             return bytes();
+        if (mimeType == kUtf8Text)
+            return utf8();
         if (mimeType == kPlainText) {
-            // Another program asks for bytes: text/plain travels as UTF-8.
+            // Another program asks for bytes: text/plain travels as UTF-8, made from the bytes.
             if (type.id() == QMetaType::QByteArray)
-                return text().toUtf8();
+                return utf8();
             return text();
         }
     } catch (const std::exception &) {
@@ -80,6 +86,12 @@ QByteArray CopyOfBytes(std::pair<std::string_view, std::string_view> pieces)
 QByteArray TextAreaMime::bytes() const
 {
     return CopyOfBytes(m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces());
+}
+
+QByteArray TextAreaMime::utf8() const
+{
+    const auto [first, second] = m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces();
+    return ToUtf8(first, second);
 }
 
 QString TextAreaMime::text() const

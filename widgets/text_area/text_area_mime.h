@@ -10,8 +10,9 @@
 QByteArray CopyOfBytes(std::pair<std::string_view, std::string_view> pieces);
 
 // What a text area offers on the clipboard and as the X primary selection: the exact bytes
-// (kTextAreaBytesMimeType) and their text ("text/plain"), each made only when a program asks
-// for it, so that offering costs nothing however much is selected.
+// (kTextAreaBytesMimeType) and their text ("text/plain", and "text/plain;charset=utf-8" by name),
+// each made only when a program asks for it, so that offering costs nothing however much is
+// selected; the text's UTF-8 is made straight from the bytes.
 //
 // Offered from the area (a selection): the bytes [from, to) of the model as they were when
 // offered. They are read from the model when asked for, as long as the area lives and its content
@@ -44,6 +45,7 @@ protected:
 private:
     QByteArray bytes() const;
     QString text() const;
+    QByteArray utf8() const;
 
     QPointer<const QObject> m_owner; // null for a copy
     const TextModel *m_model = nullptr;

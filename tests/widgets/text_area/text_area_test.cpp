@@ -1119,6 +1119,29 @@ TEST_F(XSelection, AnotherProgramGetsACopyAfterTheAreaChanged)
     EXPECT_EQ(text.out, ToQString(big).toUtf8());
 }
 
+// Every text target another program may ask for by the UTF-8 names gets the UTF-8 of the copied
+// bytes, the 0 byte as one 0 byte, from the selection as from the clipboard.
+TEST_F(XSelection, EveryUtf8TextTargetGivesTheUtf8OfTheBytes)
+{
+    const char *const targets[] = {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8"};
+    area->setText(kOffered);
+    area->edits().select(kOfferedFrom, kOfferedTo);
+    area->edits().offerSelection();
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    const QByteArray utf8 = ToQString(kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom)).toUtf8();
+    ASSERT_TRUE(utf8.contains('\0'));
+    const XRead offered = readWithXclip("clipboard", "TARGETS");
+    ASSERT_TRUE(offered.finished);
+    EXPECT_TRUE(offered.out.contains("text/plain;charset=utf-8")) << offered.out.toStdString();
+    for (const char *selection : {"primary", "clipboard"}) {
+        for (const char *target : targets) {
+            const XRead text = readWithXclip(selection, target);
+            ASSERT_TRUE(text.finished) << selection << " " << target;
+            EXPECT_EQ(text.out, utf8) << selection << " " << target;
+        }
+    }
+}
+
 TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
 {
     area->setText("abcd");
