@@ -21,8 +21,10 @@ bool X11ConnectionBroken();
 bool IsDeleteWindowRequest(const void *xcbEvent, WId window);
 
 // Asks the window manager for the frame it would give `window`, which is made but not yet mapped,
-// and waits a bounded time for the answer: left, top, right, bottom. Nothing when the window
-// manager does not offer _NET_REQUEST_FRAME_EXTENTS or does not answer in time.
+// and waits a bounded time for the answer: left, top, right, bottom. When it comes, the window
+// manager has also carried out every move and resize of the window asked for before the call.
+// Nothing when the window manager does not offer _NET_REQUEST_FRAME_EXTENTS or does not answer in
+// time.
 std::optional<QMargins> RequestFrameExtents(WId window);
 
 // The states a window manager has put a window into that concern its size (_NET_WM_STATE).
@@ -59,3 +61,16 @@ void SetExactTitle(WId window, std::string_view utf8);
 
 // Takes the window's icon away, so that it has none of its own (_NET_WM_ICON).
 void RemoveIcon(WId window);
+
+// The window manager's frame around `window`: the root's child that holds it; 0 off X11 and for a
+// window that no window manager framed.
+WId FrameOf(WId window);
+
+// Waits until `frame` (from FrameOf) is off the screen: the window manager takes it away once the
+// window in it is unmapped. The wait is bounded, as for the frame extents; it ends at once for no
+// frame and off X11.
+void WaitUntilFrameGone(WId frame);
+
+// Sends the requests the program has made and waits until the X server has carried them out (its
+// drawing included); does nothing off X11.
+void SyncWithX11();

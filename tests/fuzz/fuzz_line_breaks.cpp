@@ -1,11 +1,15 @@
 // NormalizeLineBreaks never leaves a lone CR or LF, keeps every other byte in order, and gives a
-// text without CR and LF back unchanged.
+// text without CR and LF back unchanged; the streaming normaliser, with each loop this processor
+// runs, gives the same text in parts and into room of sizes taken from the input, never writing
+// past its room.
 #include "core/line_breaks.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -53,5 +57,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Normalised text is a fixed point.
     if (NormalizeLineBreaks(out) != out)
         std::abort();
+
+    // In parts of 1 to 256 bytes into room of 2 to 257 bytes, a guard byte past it.
+    const std::size_t partSize = size > 0 ? 1 + data[0] : 1;
+    const std::size_t roomSize = size > 1 ? 2 + data[size - 1] : 2;
+    for (VectorLoop loop : AvailableVectorLoops()) {
+        LineBreakNormaliser normaliser(false, loop);
+        std::vector<char> room(roomSize + 1, '#');
+        const std::span<char> given(room.data(), roomSize);
+        std::string streamed;
+        for (std::size_t at = 0; at < in.size(); at += partSize) {
+            std::string_view part = in.substr(at, partSize);
+            while (!part.empty()) {
+                const LineBreakNormaliser::Step step = normaliser.put(part, given);
+                if (room.back() != '#' || step.read == 0 || step.written > roomSize)
+                    std::abort();
+                streamed.append(room.data(), step.written);
+                part.remove_prefix(step.read);
+            }
+        }
+        streamed.append(room.data(), normaliser.finish(given));
+        if (streamed != expected)
+            std::abort();
+    }
     return 0;
 }
