@@ -35,19 +35,24 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -324,24 +329,51 @@ void bareReadAndIndex(const QString &file)
     benchmark::DoNotOptimize(bare::ReadAndIndex(QFile::encodeName(file).toStdString()).lines);
 }
 
-// The add of the key to every byte from `text` into fresh huge-page memory, streamed past the
-// caches (AVX2, which the machines the figures are taken on have), then one pass that indexes the
-// lines of what it made.
+// The add of `key` to every byte from `text` into fresh huge-page memory, a part at a time (AVX2,
+// which the machines the figures are taken on have), each part's lines indexed while it is still in
+// the cache: one pass, as a cipher action makes it.
 __attribute__((target("avx2"))) void bareShiftAndIndex(const std::string &text)
 {
     const std::size_t size = text.size();
     HugeBlock block(size);
+    bare::RunningIndex index(block.data());
     const __m256i add = _mm256_set1_epi8(static_cast<char>(kKey));
     std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
+    while (i < size) {
+        const std::size_t part = std::min(size, i + bare::RunningIndex::kPart);
+        for (; i + 32 <= part; i += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
+        }
+        for (; i < part; ++i)
+            block.data()[i] = static_cast<char>(text[i] + kKey);
+        index.upTo(block.data() + i);
     }
-    _mm_sfence();
-    for (; i < size; ++i)
-        block.data()[i] = static_cast<char>(text[i] + kKey);
-    bare::LineIndex index = bare::IndexLines(block.data(), size);
-    benchmark::DoNotOptimize(index.lines);
+    benchmark::DoNotOptimize(index.finish(block.data() + size));
+}
+
+// A byte copy of `text` into fresh huge-page memory: what a copy of the selection is held to.
+void bareCopy(const std::string &text)
+{
+    HugeBlock block(text.size());
+    std::memcpy(block.data(), text.data(), text.size());
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+}
+
+// A byte copy of `text` into fresh huge-page memory, a part at a time, each part's lines indexed
+// while it is in the cache: the least a paste can do to hold its own copy of the bytes with their
+// lines known, wherever it goes in the text.
+void bareCopyAndIndex(const std::string &text)
+{
+    HugeBlock block(text.size());
+    bare::RunningIndex index(block.data());
+    for (std::size_t i = 0; i < text.size(); i += bare::RunningIndex::kPart) {
+        const std::size_t part = std::min(bare::RunningIndex::kPart, text.size() - i);
+        std::memcpy(block.data() + i, text.data() + i, part);
+        index.upTo(block.data() + i + part);
+    }
+    benchmark::DoNotOptimize(index.finish(block.data() + text.size()));
 }
 
 // A save as the safe save does it: a new file beside, written, synced and renamed over the old.
@@ -593,6 +625,191 @@ int measurePeakMemory(const Shape &shape)
     return complete ? 0 : 1;
 }
 
+// ---- one step in a fresh process, after the memory was idle ----
+
+// Memory freed more than about 2 s ago may go back to the host (a virtual machine's balloon that
+// reports free pages), and touching it again is what a user's first open or cipher action of a
+// session pays. `--fresh <step>` runs one step once in a process of its own, after the memory was
+// idle for this long, and its bare program in the same process, after the same idle; the one that
+// goes first is the bare program with `--bare-first`, the step otherwise.
+constexpr auto kIdle = std::chrono::seconds(3);
+
+struct FreshStep
+{
+    std::string name; // "<shape>/<step>"
+    std::string shape; // the file it needs: a shape's name, or "big" for the 1 GiB file
+    std::string bareName; // what the bare program does, for the table
+    std::function<void()> prepare; // untimed, before the first idle
+    std::function<void()> bare;
+    std::function<void()> step;
+    std::function<bool()> complete; // whether the step did all its work
+};
+
+std::string freshText; // the bytes a bare program starts from, taken while preparing
+
+// A key pressed in `area` and the events it posts (a copy changes nothing on the screen).
+void key(TextArea *area, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(area, &event);
+    QCoreApplication::sendPostedEvents();
+}
+
+// A key pressed in `area`, up to the paint that shows what it did.
+void keyUntilShown(TextArea *area, Qt::Key pressed, Qt::KeyboardModifiers modifiers)
+{
+    PaintCount count;
+    area->viewport()->installEventFilter(&count);
+    key(area, pressed, modifiers);
+    if (count.paints == 0 && road->failure.empty())
+        road->failure = "the key's result was not painted";
+}
+
+// The file of that name, and the text the plain area holds of it.
+Shape freshShape(const std::string &name)
+{
+    if (name == "big")
+        return {"big", kBigFileSize, kBigFileSize, road->bigPath};
+    for (const Shape &shape : road->shapes) {
+        if (name == shape.name)
+            return shape;
+    }
+    std::fprintf(stderr, "no shape %s\n", name.c_str());
+    std::exit(1);
+}
+
+PictureButton *button(const char *name)
+{
+    return control<PictureButton>(name);
+}
+
+// The steps that allocate for the text, each beside the bare program that pays the same first touch:
+// an open beside a read into fresh memory with a one-pass index, a cipher action beside an
+// out-of-place add into fresh memory, Ctrl+C beside a byte copy into fresh memory, and Ctrl+V of the
+// program's own copy into a full area (at its end, and at a line start in its middle) beside a
+// byte copy into fresh memory that indexes as it goes. The 1 GiB file is left out under
+// VELUMO_BENCH_SKIP_1GIB.
+std::vector<FreshStep> freshSteps()
+{
+    std::vector<FreshStep> steps;
+    std::vector<std::string> shapes = {"lines80", "loneCr"};
+    if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
+        shapes.emplace_back("big");
+    for (const std::string &name : shapes) {
+        const auto shape = [name] {
+            return freshShape(name);
+        };
+        const char *read = name == "loneCr" ? "read + expand + index as it goes" : "read + index, one pass";
+        steps.push_back({name + "/OpenPlain", name, read, [] {}, [shape] { bareOpenPlain(shape()); },
+                         [shape] { openPlain(shape().path, true); },
+                         [shape] {
+                             return plainArea()->size() == TextArea::Pos(shape().textSize);
+                         }});
+        steps.push_back({name + "/Encipher", name, "add into fresh memory + index, one pass",
+                         [shape] {
+                             openPlain(shape().path);
+                             freshText = plainArea()->text();
+                         },
+                         [] { bareShiftAndIndex(freshText); },
+                         [] { pressUntilShown(button("btnCriptografar"), cipherArea()); },
+                         [shape] {
+                             return cipherArea()->size() == TextArea::Pos(shape().textSize);
+                         }});
+    }
+    steps.push_back({"lines80/OpenCipher", "lines80", "read + index, one pass",
+                     [] {
+                         openPlain(lines80().path);
+                         press(button("btnCriptografar"));
+                         press(button("btnSalvarArquivoC"));
+                         clear(cipherArea());
+                         clear(plainArea());
+                     },
+                     [] { bareReadAndIndex(road->cipherPath); },
+                     [] { pressUntilShown(button("btnAbrirArquivoC"), cipherArea()); },
+                     [] {
+                         return cipherArea()->size() == TextArea::Pos(kFileSize);
+                     }});
+    steps.push_back({"lines80/Decipher", "lines80", "add into fresh memory + index, one pass",
+                     [] {
+                         openPlain(lines80().path);
+                         press(button("btnCriptografar"));
+                         clear(plainArea());
+                         freshText = cipherArea()->text();
+                     },
+                     [] { bareShiftAndIndex(freshText); },
+                     [] { pressUntilShown(button("btnDescriptografar"), plainArea()); },
+                     [] {
+                         return plainArea()->size() == TextArea::Pos(kFileSize);
+                     }});
+    steps.push_back({"lines80/CtrlC", "lines80", "byte copy into fresh memory",
+                     [] {
+                         openPlain(lines80().path);
+                         plainArea()->edits().selectAll();
+                         freshText = plainArea()->text();
+                     },
+                     [] { bareCopy(freshText); }, [] { key(plainArea(), Qt::Key_C, Qt::ControlModifier); },
+                     [] {
+                         const QMimeData *held = QGuiApplication::clipboard()->mimeData();
+                         return held && !held->formats().isEmpty();
+                     }});
+    for (const bool middle : {false, true}) {
+        steps.push_back({middle ? "lines80/PasteInMiddle" : "lines80/PasteAtEnd", "lines80",
+                         "byte copy into fresh memory + index, one pass",
+                         [middle] {
+                             openPlain(lines80().path);
+                             TextArea *area = plainArea();
+                             area->edits().selectAll();
+                             key(area, Qt::Key_C, Qt::ControlModifier);
+                             // A line start: the paste mends no break.
+                             const TextArea::Pos at = middle ? area->size() / 2 / 82 * 82 : area->size();
+                             area->edits().select(at, at);
+                             freshText = area->text();
+                         },
+                         [] { bareCopyAndIndex(freshText); },
+                         [] { keyUntilShown(plainArea(), Qt::Key_V, Qt::ControlModifier); },
+                         [] {
+                             return plainArea()->size() == TextArea::Pos(2 * kFileSize);
+                         }});
+    }
+    return steps;
+}
+
+// Runs the step of that name as the comment above kIdle says and prints its figures as JSON.
+int runFresh(const std::string &name, bool bareFirst)
+{
+    for (const FreshStep &fresh : freshSteps()) {
+        if (fresh.name != name)
+            continue;
+        fresh.prepare();
+        QApplication::processEvents();
+        const auto afterIdle = [](const std::function<void()> &work) {
+            std::this_thread::sleep_for(kIdle);
+            const double took = seconds(work);
+            QApplication::processEvents(); // the idle work a step leaves, untimed
+            return took;
+        };
+        double bareTime = 0;
+        double stepTime = 0;
+        if (bareFirst) {
+            bareTime = afterIdle(fresh.bare);
+            stepTime = afterIdle(fresh.step);
+        } else {
+            stepTime = afterIdle(fresh.step);
+            bareTime = afterIdle(fresh.bare);
+        }
+        const bool complete = road->failure.empty() && fresh.complete();
+        std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, "
+                    "\"bare_first\": %s, \"complete\": %s}\n",
+                    name.c_str(), fresh.bareName.c_str(), stepTime, bareTime, bareFirst ? "true" : "false",
+                    complete ? "true" : "false");
+        if (!road->failure.empty())
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), road->failure.c_str());
+        return complete ? 0 : 1;
+    }
+    std::fprintf(stderr, "no fresh step %s\n", name.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -601,9 +818,30 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char *peakShape = nullptr;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--peak-memory") == 0)
+    const char *freshName = nullptr;
+    bool bareFirst = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fresh-steps") == 0) {
+            for (const FreshStep &step : freshSteps())
+                std::printf("%s\n", step.name.c_str());
+            return 0;
+        }
+        bareFirst = bareFirst || std::strcmp(argv[i], "--bare-first") == 0;
+        if (i + 1 < argc && std::strcmp(argv[i], "--peak-memory") == 0)
             peakShape = argv[i + 1];
+        if (i + 1 < argc && std::strcmp(argv[i], "--fresh") == 0)
+            freshName = argv[i + 1];
+    }
+    if (freshName) {
+        std::string shape;
+        for (const FreshStep &step : freshSteps()) {
+            if (step.name == freshName)
+                shape = step.shape;
+        }
+        setUpRoad(shape.c_str(), shape == "big");
+        const int result = runFresh(freshName, bareFirst);
+        tearDownRoad();
+        return result;
     }
     setUpRoad(peakShape, !peakShape && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
     int result = 0;
