@@ -4,11 +4,20 @@
 // second for 10 MiB. Beside them, the accessible range extents that a screen reader asks over the
 // whole of a 300 MiB text: as the program answers them (the area's range rectangle), held to a few
 // milliseconds, and as the accessibility bridge alone would (every offset in turn).
+//
+// `--peak-memory <MiB>` runs in a fresh process instead: a key text of that size on the clipboard,
+// Ctrl+V into the key field, then "Criptografar" until its box has been open and closed; it prints
+// as JSON the resident set before the paste, the peak of the paste, the peak of the whole road
+// (VmHWM) and the resident set once the box has closed, with whether the paste was taken.
 #include "ui/uvelumo.h"
 #include "widgets/accessible_text_ranges.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include <QAccessible>
@@ -145,6 +154,46 @@ void registerAll()
         ->Iterations(1);
 }
 
+// A field of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+std::size_t statusBytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::strlen(field))) * 1024;
+    }
+    return 0;
+}
+
+int measurePeakMemory(int mebibytes)
+{
+    const auto size = static_cast<qsizetype>(mebibytes) << 20;
+    Window w;
+    // The program's own clipboard (offscreen): the text is shared with the paste, not converted,
+    // so the figures are the field's and the action's alone.
+    QApplication::clipboard()->setText(keyTextOf(static_cast<int>(size)));
+    w.key->setFocus();
+    QApplication::processEvents();
+    const std::size_t before = statusBytes("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    pasteInto(*w.key);
+    const std::size_t pastePeak = statusBytes("VmHWM:");
+    const bool taken = w.key->text().size() == size;
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->done(0);
+    });
+    w.encipher->click();
+    QApplication::processEvents();
+    const std::size_t roadPeak = statusBytes("VmHWM:");
+    const std::size_t after = statusBytes("VmRSS:");
+    std::printf("{\"key\": %zu, \"taken\": %s, \"before\": %zu, \"paste_peak\": %zu, \"road_peak\": %zu, "
+                "\"after\": %zu}\n",
+                static_cast<std::size_t>(size), taken ? "true" : "false", before, pastePeak, roadPeak, after);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,6 +201,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak-memory") == 0)
+            return measurePeakMemory(std::atoi(argv[i + 1]));
+    }
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

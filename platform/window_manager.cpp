@@ -14,11 +14,10 @@ namespace {
 
 // The frame the window manager will put around `window`, in device pixels, asked of it before the
 // window is first shown (_NET_REQUEST_FRAME_EXTENTS). Zero margins where the window manager cannot
-// tell, or does not answer within a fraction of a second.
+// tell, or does not answer in time.
 QMargins expectedFrameMargins(QWidget &window, qreal ratio)
 {
-    const WId id = window.winId(); // makes the platform window, with its hints, if not yet there
-    if (const auto margins = RequestFrameExtents(id))
+    if (const auto margins = RequestFrameExtents(window.winId()))
         return *margins;
     // A window that was shown before knows its frame, in logical pixels.
     if (!window.windowHandle())
@@ -43,10 +42,18 @@ void PlaceFrame(QWidget &window, const QScreen &screen, const FrameRule &rule,
     const QRect logicalArea = screen.geometry();
     const QPoint origin = logicalArea.topLeft();
     const QRect area(origin, toDevice(logicalArea.size(), ratio));
-    const QMargins frame = expectedFrameMargins(window, ratio);
-    // The client's size as the platform window has it, which Qt rounds its own way.
+    // The client gets its final size first (winId() makes the platform window, with its hints, if
+    // not yet there): the window manager's answer below then counts with it.
+    window.winId();
     if (QWindow *handle = window.windowHandle())
         handle->resize(window.size());
+    // A window manager carries out a top-level window's moves and resizes itself, shown or not, when
+    // it comes to them; its answer to the frame request comes after the resize above. Openbox also
+    // fits the size to the window's hints there, as it does when it shows the window: at 150 % Qt
+    // asks for steps of 2 device pixels and rounds a fixed width of 255 to 383, which openbox makes
+    // 382. Read at any other moment, the size is the old one or Qt's, as the machine's timing has it,
+    // and the frame stands a device pixel off.
+    const QMargins frame = expectedFrameMargins(window, ratio);
     const QSize client = DeviceSize(window.winId()).value_or(toDevice(window.size(), ratio));
     const QSize outer = designOuter ? toDevice(*designOuter, ratio) : client.grownBy(frame);
     // The client area goes inside the frame.

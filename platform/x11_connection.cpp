@@ -12,8 +12,9 @@
 namespace {
 
 // How long a window manager may take to answer a frame-extents request. Openbox answers within
-// a millisecond; one that offers the request but never answers must not hold up a box for long.
-constexpr auto kFrameExtentsWait = std::chrono::milliseconds(250);
+// a millisecond, and within tens of milliseconds on a machine whose every core is busy; one that
+// offers the request but never answers must not hold up a box for long.
+constexpr auto kFrameExtentsWait = std::chrono::milliseconds(1000);
 constexpr auto kFrameExtentsPoll = std::chrono::milliseconds(2);
 
 xcb_connection_t *connection()
@@ -120,26 +121,30 @@ std::optional<QMargins> RequestFrameExtents(WId window)
         return std::nullopt;
 
     // The window manager works the frame out from the hints already on the window (its type,
-    // its size limits) and puts it into _NET_FRAME_EXTENTS.
+    // its size limits) and puts it into _NET_FRAME_EXTENTS. It may do so before it is done with
+    // the request: openbox sets the property, then fits the window's size to its hints, then sets
+    // the property again. It takes the next request only once it is done with this one, so the
+    // answer to a second one says that the first has been carried out whole.
     const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    xcb_delete_property(c, id, extents);
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
-
-    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
-    while (true) {
-        if (auto margins = frameExtents(c, id, extents))
-            return margins;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(kFrameExtentsPoll);
+    std::optional<QMargins> margins;
+    for (int round = 0; round < 2; ++round) {
+        xcb_delete_property(c, id, extents);
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = request;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(c);
+        const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+        while (!(margins = frameExtents(c, id, extents))) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(kFrameExtentsPoll);
+        }
     }
+    return margins;
 }
 
 bool IsStateChange(const void *xcbEvent, WId window)

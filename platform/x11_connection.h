@@ -21,8 +21,10 @@ bool X11ConnectionBroken();
 bool IsDeleteWindowRequest(const void *xcbEvent, WId window);
 
 // Asks the window manager for the frame it would give `window`, which is made but not yet mapped,
-// and waits a bounded time for the answer: left, top, right, bottom. Nothing when the window
-// manager does not offer _NET_REQUEST_FRAME_EXTENTS or does not answer in time.
+// and waits a bounded time for the answer: left, top, right, bottom. When it comes, the window
+// manager has also carried out every move and resize of the window asked for before the call.
+// Nothing when the window manager does not offer _NET_REQUEST_FRAME_EXTENTS or does not answer in
+// time.
 std::optional<QMargins> RequestFrameExtents(WId window);
 
 // The states a window manager has put a window into that concern its size (_NET_WM_STATE).

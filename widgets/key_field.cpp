@@ -2,6 +2,7 @@
 
 #include "widgets/event_failure.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -54,9 +55,45 @@ QString KeyField::firstLine(const QString &text)
     return text;
 }
 
+namespace {
+
+std::optional<std::uint64_t> &memoryLeftForTests()
+{
+    static std::optional<std::uint64_t> bytes;
+    return bytes;
+}
+
+} // namespace
+
+ScopedMemoryLeft::ScopedMemoryLeft(std::uint64_t bytes)
+    : ScopedOverride(memoryLeftForTests(), bytes)
+{}
+
+std::uint64_t KeyField::memoryLeft() noexcept
+{
+    if (const auto bytes = memoryLeftForTests())
+        return *bytes;
+    // "MemAvailable:   21881176 kB"
+    std::FILE *info = std::fopen("/proc/meminfo", "re");
+    if (!info)
+        return std::numeric_limits<std::uint64_t>::max();
+    char line[128];
+    unsigned long long kibibytes = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, info))
+        found = std::sscanf(line, "MemAvailable: %llu kB", &kibibytes) == 1;
+    std::fclose(info);
+    return found ? kibibytes * 1024 : std::numeric_limits<std::uint64_t>::max();
+}
+
 bool KeyField::canHold(qsizetype length) noexcept
 {
     if (length > std::numeric_limits<qsizetype>::max() / kBytesPerCharacter)
+        return false;
+    // Asked of the system before any of it is taken: the probe below succeeds for blocks far
+    // larger than the memory there is, and the edit would then grow the process to gigabytes
+    // before it failed.
+    if (static_cast<std::uint64_t>(length * kBytesPerCharacter) > memoryLeft())
         return false;
     // Called through volatile pointers, so that the compiler cannot drop an allocation that is
     // freed unused. Untouched, the block costs no more than its address space.

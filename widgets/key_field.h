@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/scoped_override.h"
+
+#include <cstdint>
+#include <optional>
+
 #include <QClipboard>
 #include <QLineEdit>
 
@@ -18,8 +23,14 @@ public:
     static QString firstLine(const QString &text);
 
     // Whether an edit that leaves `length` characters in the field can get the memory the line
-    // edit needs for them. Asks for that memory and gives it back at once.
+    // edit needs for them: no more than the system has left (its own estimate of what it can give
+    // without swapping, of which an address space that overcommit lets through says nothing), and
+    // within the process's address space, which is asked for and given back at once.
     static bool canHold(qsizetype length) noexcept;
+
+    // The memory the system has left, in bytes (MemAvailable); the largest value where it cannot
+    // tell.
+    static std::uint64_t memoryLeft() noexcept;
 
     // The caret's rectangle in the field's coordinates, for its accessible interface.
     QRect caretRectangle() const { return cursorRect(); }
@@ -42,4 +53,11 @@ private:
     void pasteFrom(QClipboard::Mode mode);
     // The accessible interface (key_field_accessible.cpp), registered once per process.
     static void installAccessible();
+};
+
+// Tests say how much memory the system has left, in bytes, for as long as it lives.
+class ScopedMemoryLeft : public ScopedOverride<std::optional<std::uint64_t>>
+{
+public:
+    explicit ScopedMemoryLeft(std::uint64_t bytes);
 };

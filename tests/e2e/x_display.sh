@@ -74,7 +74,11 @@ start_display() {
     require_tools Xvfb openbox xdotool xprop
     local fd_file=$x_work/display
     : >"$fd_file"
-    Xvfb -displayfd 3 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp 3>"$fd_file" >"$x_work/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and closes every
+    # connection still being set up as it does. A check that connects and leaves while the window
+    # manager is connecting (wm_running below) would then end the window manager, which a loaded
+    # machine makes likely.
+    Xvfb -displayfd 3 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp -noreset 3>"$fd_file" >"$x_work/xvfb.log" 2>&1 &
     x_pids+=($!)
     local xvfb=$!
     display_known() { [ -n "$(tr -d '[:space:]' <"$fd_file")" ]; }

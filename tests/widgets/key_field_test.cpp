@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -177,6 +178,57 @@ TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the huge paste changed the field; 2: the small one was refused";
 }
+
+// With little memory left on the system (as it says, whatever address space overcommit would
+// hand out), an edit whose memory is not there is refused by each road and changes nothing, and
+// one that fits is taken.
+struct MemoryLeftRow
+{
+    const char *name;
+    std::uint64_t left; // bytes the system says it has left
+    void (*edit)(KeyField &field);
+    bool taken;
+};
+
+void pasteOf(KeyField &field, qsizetype length)
+{
+    QApplication::clipboard()->setText(QString(length, QLatin1Char('2')));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+}
+
+const MemoryLeftRow kMemoryLeftRows[] = {
+    {"PasteOfAMebibyteWithAMebibyteLeft", 1 << 20, [](KeyField &f) { pasteOf(f, 1 << 20); }, false},
+    {"PasteOfAKibibyteWithAMebibyteLeft", 1 << 20, [](KeyField &f) { pasteOf(f, 1 << 10); }, true},
+    {"KeystrokeWithNothingLeft", 0, [](KeyField &f) { QTest::keyClick(&f, Qt::Key_2); }, false},
+    {"InputMethodCommitWithNothingLeft", 0,
+     [](KeyField &f) {
+         QInputMethodEvent commit;
+         commit.setCommitString(QStringLiteral("2"));
+         QApplication::sendEvent(&f, &commit);
+     },
+     false},
+};
+
+class KeyFieldWithLittleMemoryLeft : public testing::TestWithParam<MemoryLeftRow>
+{
+};
+
+TEST_P(KeyFieldWithLittleMemoryLeft, TakesOnlyAnEditWhoseMemoryIsThere)
+{
+    const MemoryLeftRow &row = GetParam();
+    KeyField field;
+    field.setText(QStringLiteral("7"));
+    field.setCursorPosition(1);
+    field.setFocus();
+    const ScopedMemoryLeft left(row.left);
+    row.edit(field);
+    if (row.taken)
+        EXPECT_GT(field.text().size(), 1) << "an edit that fits was refused";
+    else
+        EXPECT_EQ(field.text(), QStringLiteral("7")) << "an edit without its memory changed the field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeyFieldWithLittleMemoryLeft, testing::ValuesIn(kMemoryLeftRows), RowName());
 
 // ---- over the accessibility bus ----
 
