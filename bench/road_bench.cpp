@@ -53,6 +53,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -643,6 +644,14 @@ struct FreshStep
     std::function<void()> bare;
     std::function<void()> step;
     std::function<bool()> complete; // whether the step did all its work
+    // Untimed, before the idle that precedes the bare program, after it, and before the step's idle.
+    std::function<void()> beforeBare = [] {
+    };
+    std::function<void()> afterBare = [] {
+    };
+    std::function<void()> beforeStep = [] {
+    };
+    bool needsX = false; // another program reads the clipboard through the X server
 };
 
 std::string freshText; // the bytes a bare program starts from, taken while preparing
@@ -663,6 +672,62 @@ void keyUntilShown(TextArea *area, Qt::Key pressed, Qt::KeyboardModifiers modifi
     key(area, pressed, modifiers);
     if (count.paints == 0 && road->failure.empty())
         road->failure = "the key's result was not painted";
+}
+
+// ---- another program reading the clipboard ----
+
+std::size_t xclipRead[2] = {}; // the bytes xclip -o read: from the bare server, from the program
+std::unique_ptr<QProcess> xclipServer;
+
+// Waits, with the event loop running, until `done` holds (at most a minute).
+template<typename Done>
+bool waitFor(Done &&done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The bytes `xclip -o` read from the clipboard, with the event loop running so that the program
+// can hand them over.
+std::size_t xclipReads()
+{
+    QProcess reader;
+    reader.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
+    if (!waitFor([&] { return reader.state() == QProcess::NotRunning; })) {
+        reader.kill();
+        reader.waitForFinished();
+    }
+    return reader.readAllStandardOutput().trimmed().toULongLong();
+}
+
+// xclip reads the file into its memory and takes the clipboard, which the program then loses.
+void serveWithXclip(const QString &path)
+{
+    xclipServer = std::make_unique<QProcess>();
+    xclipServer->setStandardInputFile(path);
+    xclipServer->start(QStringLiteral("xclip"),
+                       {QStringLiteral("-i"), QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                        QStringLiteral("clipboard")});
+    if (!waitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }) && road->failure.empty())
+        road->failure = "xclip did not take the clipboard";
+}
+
+void stopXclip()
+{
+    xclipServer->kill();
+    xclipServer->waitForFinished();
+    xclipServer.reset();
+}
+
+// Ctrl+C of the selection, and the program owns the clipboard.
+void copyAndOwn()
+{
+    key(plainArea(), Qt::Key_C, Qt::ControlModifier);
+    if (!waitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }) && road->failure.empty())
+        road->failure = "the program does not own the clipboard after Ctrl+C";
 }
 
 // The file of that name, and the text the plain area holds of it.
@@ -771,6 +836,39 @@ std::vector<FreshStep> freshSteps()
                              return plainArea()->size() == TextArea::Pos(2 * kFileSize);
                          }});
     }
+    // Another program reads the program's copy of the whole text through the X server, beside xclip
+    // serving the same bytes (printable ASCII, so the same in UTF-8) from its memory.
+    for (const std::string &name : shapes) {
+        if (name == "loneCr")
+            continue; // its CR LF lines are the 80-column ones' in what another program reads
+        const auto shape = [name] {
+            return freshShape(name);
+        };
+        FreshStep reads {name + "/XclipReads",
+                         name,
+                         "xclip -i serving the same UTF-8 bytes",
+                         [shape] {
+                             openPlain(shape().path);
+                             plainArea()->edits().selectAll();
+                             copyAndOwn();
+                         },
+                         [] { xclipRead[0] = xclipReads(); },
+                         [] { xclipRead[1] = xclipReads(); },
+                         [shape] {
+                             return xclipRead[0] == shape().textSize && xclipRead[1] == shape().textSize;
+                         }};
+        reads.beforeBare = [shape] {
+            serveWithXclip(shape().path);
+        };
+        reads.afterBare = [] {
+            stopXclip();
+        };
+        reads.beforeStep = [] {
+            copyAndOwn();
+        };
+        reads.needsX = true;
+        steps.push_back(std::move(reads));
+    }
     return steps;
 }
 
@@ -790,12 +888,21 @@ int runFresh(const std::string &name, bool bareFirst)
         };
         double bareTime = 0;
         double stepTime = 0;
+        const auto bare = [&] {
+            fresh.beforeBare();
+            bareTime = afterIdle(fresh.bare);
+            fresh.afterBare();
+        };
+        const auto step = [&] {
+            fresh.beforeStep();
+            stepTime = afterIdle(fresh.step);
+        };
         if (bareFirst) {
-            bareTime = afterIdle(fresh.bare);
-            stepTime = afterIdle(fresh.step);
+            bare();
+            step();
         } else {
-            stepTime = afterIdle(fresh.step);
-            bareTime = afterIdle(fresh.bare);
+            step();
+            bare();
         }
         const bool complete = road->failure.empty() && fresh.complete();
         std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, "
@@ -821,9 +928,13 @@ int main(int argc, char **argv)
     const char *freshName = nullptr;
     bool bareFirst = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fresh-steps") == 0) {
-            for (const FreshStep &step : freshSteps())
-                std::printf("%s\n", step.name.c_str());
+        // The steps, apart from those another program takes part in through the X server.
+        const bool x = std::strcmp(argv[i], "--fresh-x-steps") == 0;
+        if (x || std::strcmp(argv[i], "--fresh-steps") == 0) {
+            for (const FreshStep &step : freshSteps()) {
+                if (step.needsX == x)
+                    std::printf("%s\n", step.name.c_str());
+            }
             return 0;
         }
         bareFirst = bareFirst || std::strcmp(argv[i], "--bare-first") == 0;
