@@ -2,10 +2,11 @@
 // area, encipher it, save the cipher text, open that file on the cipher side and decipher it. Each
 // step runs through its button's handler, the file dialogs answered by the test hook, and includes
 // the repaint that follows. Each step is timed beside the best bare program doing the same work in
-// the same repetition: read(2) into fresh memory advised for huge pages plus a one-pass line index
-// for an open (for lone CR bytes, a read in parts that expands and indexes as it goes, since each
-// gains an LF); an out-of-place streaming add into fresh huge-page memory plus the index of what it
-// made for a cipher action; create, write, fsync and rename for a save. The first repetition
+// the same repetition, in one pass as the program makes its own: read(2) in parts into fresh memory
+// advised for huge pages, each part's lines indexed as it comes, for an open (for lone CR bytes, a
+// read in parts that expands and indexes as it goes, since each gains an LF); an out-of-place add
+// into fresh huge-page memory that indexes each part it made, for a cipher action; create, write,
+// fsync and rename for a save. The first repetition
 // meets memory the process never had (which the host may first have to hand back); bench/run shows
 // it beside the median of the settled ones.
 //
@@ -19,7 +20,9 @@
 // `--peak-memory <shape>` runs in a fresh process instead and prints, with the file's size and the
 // size of the text the plain area holds, the resident set before, after opening and enciphering,
 // and (for the 80-column file, which runs the whole road) the peak resident set of the road
-// (getrusage ru_maxrss), as JSON.
+// (getrusage ru_maxrss), as JSON. `--fresh <step>` runs one step that allocates for the text in a
+// fresh process after the memory was idle, beside its bare program (see kIdle); `--fresh-steps`
+// lists them, and `--fresh-x-steps` those another program takes part in through the X server.
 #include "bench/bare_line_index.h"
 #include "bench/bare_read.h"
 #include "bench/huge_block.h"
