@@ -5,13 +5,13 @@
 #include "app/console.h"
 #include "app/open_display.h"
 #include "app/startup.h"
+#include "frame/qt_translations.h"
 
 #include <clocale>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTranslator>
 
 int RunProgram(int argc, char **argv)
 {
@@ -30,8 +30,7 @@ int RunProgram(int argc, char **argv)
     int coreArgc = 1;
     char *coreArgv[] = {const_cast<char *>(program), nullptr};
     QCoreApplication application(coreArgc, coreArgv);
-    QTranslator qtTranslations;
-    InstallQtTranslations(qtTranslations);
+    const QtTranslations qtTranslations;
     line = ParseCommandLine(arguments);
     switch (line.run) {
     case CommandLine::Run::Help:

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "frame/application_title.h"
+#include "frame/qt_translations.h"
 #include "frame/quit.h"
 #include "frame/text_codec.h"
 #include "frame/title_bar.h"
@@ -13,10 +14,7 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 namespace {
 
@@ -37,15 +35,6 @@ void OpenFilesOnceShown(TfrmVelumo &frmVelumo, const std::vector<CommandLine::Fi
 
 } // namespace
 
-void InstallQtTranslations(QTranslator &translator)
-{
-    // "qt_<language>" covers all of Qt and exists for more languages than "qtbase_<language>"
-    // (pt_PT among them); for most languages it only names the module catalogues to load with it.
-    if (translator.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&translator);
-}
-
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started,
               const std::vector<CommandLine::File> &files)
 {
@@ -57,8 +46,8 @@ int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started,
     InitPictureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/main_icon.xpm")));
 
-    QTranslator qtTranslations;
-    InstallQtTranslations(qtTranslations);
+    // Qt's own texts (the edit menu, the file dialogs) in the user's language, where installed.
+    const QtTranslations qtTranslations;
 
     // Whether the windows carry title bars of their own is settled before the first is made.
     OwnTitleBars();

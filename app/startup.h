@@ -5,8 +5,6 @@
 #include <functional>
 #include <vector>
 
-class QTranslator;
-
 class TfrmSobre;
 class TfrmVelumo;
 
@@ -19,7 +17,3 @@ class TfrmVelumo;
 // chosen file.
 int RunVelumo(const std::function<void(TfrmVelumo &, TfrmSobre &)> &started = {},
               const std::vector<CommandLine::File> &files = {});
-
-// Qt's own texts (the edit menu, the file dialogs, the command line's usage) in the user's
-// language, where installed: loads `translator` and installs it in the application.
-void InstallQtTranslations(QTranslator &translator);

@@ -1,12 +1,16 @@
 // The text area's selection and clipboard on a large text (80-column CR LF lines): a selection
 // extended by Shift+Right beside a plain caret move (the X primary selection is offered at each),
-// Ctrl+A, Ctrl+C beside a memcpy of the text's UTF-16 size, and Ctrl+V of the program's own copy
-// and of plain text from elsewhere; and the Windows-1252 conversions of the whole text beside a
-// memcpy. Each large step runs once per repetition, several repetitions in one process, so that
-// bench/run can tell the first touch of fresh memory from the settled figure.
+// Ctrl+A, Ctrl+C (a snapshot shared with the text, at 10 MiB, 100 MiB and 1 GiB unless
+// VELUMO_BENCH_SKIP_1GIB is set) beside a byte copy of the same size into fresh memory, the least
+// that a copy of the bytes would cost, and Ctrl+V of the program's own copy and of plain text from
+// elsewhere; and the Windows-1252 conversions of the whole text beside a memcpy, and the UTF-8
+// that other programs get beside the road through UTF-16. Each large step runs once per
+// repetition, several repetitions in one process, so that bench/run can tell the first touch of
+// fresh memory from the settled figure.
 //
 // The selection is only offered where there is one: run it on the X platform (bench/run starts a
 // display of its own); on another platform the selection figures leave the selection out.
+#include "bench/huge_block.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
@@ -110,13 +114,14 @@ void BM_Copy(benchmark::State &state, std::size_t size)
     QGuiApplication::clipboard()->clear();
 }
 
-// The reference for Ctrl+C: the text's UTF-16 size copied between two buffers touched before.
-void BM_MemcpyUtf16Size(benchmark::State &state, std::size_t size)
+// The reference for Ctrl+C: the text's bytes copied into fresh memory, mapped as the program's
+// storage maps it and touched for the first time by the copy; the mapping goes with each run.
+void BM_ByteCopyFresh(benchmark::State &state, std::size_t size)
 {
-    std::vector<char16_t> from(size, u'a');
-    std::vector<char16_t> to(size, u'b');
+    const std::string from = makeText(size);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), size * sizeof(char16_t));
+        HugeBlock to(size);
+        std::memcpy(to.data(), from.data(), size);
         benchmark::ClobberMemory();
     }
 }
@@ -159,6 +164,18 @@ void BM_ToQString(benchmark::State &state, std::size_t size)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The text another program gets: its UTF-8 made straight from the bytes, beside the road through a
+// UTF-16 string that it replaced.
+void BM_ToUtf8(benchmark::State &state, std::size_t size, bool throughUtf16)
+{
+    const std::string text = makeText(size);
+    for (auto _ : state) {
+        QByteArray converted = throughUtf16 ? ToQString(text).toUtf8() : ToUtf8(text);
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 void BM_FromQString(benchmark::State &state, std::size_t size)
 {
     const QString text = ToQString(makeText(size));
@@ -171,14 +188,21 @@ void BM_FromQString(benchmark::State &state, std::size_t size)
 
 void registerAll()
 {
+    const auto once = [](benchmark::internal::Benchmark *b, bool manual = false) {
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+        if (manual)
+            b->UseManualTime();
+        else
+            b->UseRealTime();
+    };
+    std::vector<std::size_t> copySizes {10 * kMiB, 100 * kMiB};
+    if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
+        copySizes.push_back(1024 * kMiB);
+    for (std::size_t size : copySizes) {
+        once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
+        once(benchmark::RegisterBenchmark(named("Copy/ByteCopyFresh", size).c_str(), BM_ByteCopyFresh, size));
+    }
     for (std::size_t size : {10 * kMiB, 100 * kMiB}) {
-        const auto once = [](benchmark::internal::Benchmark *b, bool manual = false) {
-            b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
-            if (manual)
-                b->UseManualTime();
-            else
-                b->UseRealTime();
-        };
         benchmark::RegisterBenchmark(named("Selection/ShiftRight", size).c_str(), BM_SelectionStep, size,
                                      true)
             ->Unit(benchmark::kMicrosecond)
@@ -190,14 +214,14 @@ void registerAll()
             ->UseRealTime()
             ->Repetitions(kRepetitions);
         once(benchmark::RegisterBenchmark(named("Selection/SelectAll", size).c_str(), BM_SelectAll, size));
-        once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
-        once(benchmark::RegisterBenchmark(named("Copy/MemcpyUtf16Size", size).c_str(), BM_MemcpyUtf16Size,
-                                          size));
         once(benchmark::RegisterBenchmark(named("Paste/OwnCopy", size).c_str(), BM_Paste, size, true), true);
         once(benchmark::RegisterBenchmark(named("Paste/PlainText", size).c_str(), BM_Paste, size, false),
              true);
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8", size).c_str(), BM_ToUtf8, size, false));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8ThroughUtf16", size).c_str(), BM_ToUtf8, size,
+                                          true));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "frame/title_bar.h"
 #include "platform/descriptors.h"
 #include "platform/window_manager.h"
+#include "platform/x11_connection.h"
 
 #include <cstring>
 #include <utility>
@@ -78,6 +79,47 @@ private:
     QMimeDatabase m_types;
 };
 
+// Qt's dialog, noting as it closes the window manager's frame around it: once the dialog is hidden
+// the window manager lets go of it, and the frame can no longer be found from it.
+class NotedFrameDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    WId frame() const { return m_frame; }
+
+    void done(int result) override
+    {
+        m_frame = FrameOf(winId());
+        QFileDialog::done(result);
+    }
+
+private:
+    WId m_frame = 0;
+};
+
+// A confirmed dialog is followed by an open or a save, which holds the event loop for as long as it
+// takes: the dialog, hidden by now, leaves the screen first, and the windows it covered paint that
+// part again. Without a compositor the screen would show the dialog's picture until the work ends,
+// under the wait cursor, as if the choice had not been taken.
+void leaveTheScreen(const NotedFrameDialog &dialog)
+{
+    constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    // Lets the hiding reach the display server; a Wayland compositor then shows what lies under
+    // the dialog by itself.
+    QCoreApplication::processEvents(kNoInput);
+    // On X11 the window manager takes the frame away; only then is the part under it the windows'
+    // own to paint. The server then tells them that they show again (Qt paints no window it takes
+    // for covered), which they hear once the server has answered.
+    WaitUntilFrameGone(dialog.frame());
+    SyncWithX11();
+    QCoreApplication::processEvents(kNoInput);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != &dialog && window->isVisible())
+            window->repaint();
+    SyncWithX11();
+}
+
 FileDialog::Answer &testAnswer()
 {
     static FileDialog::Answer answer;
@@ -131,7 +173,7 @@ bool FileDialog::Execute(QWidget *parent)
         const NoUserSettings settings;
         // Declared before the dialog, which uses it until it is destroyed.
         NameOnlyIconProvider icons;
-        QFileDialog dialog(parent);
+        NotedFrameDialog dialog(parent);
         dialog.setIconProvider(&icons);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -158,8 +200,10 @@ bool FileDialog::Execute(QWidget *parent)
         });
 
         ClosePopupsWhenFinished(dialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
+            leaveTheScreen(dialog);
+        }
     }
     if (!chosen)
         return false;

@@ -11,9 +11,10 @@
 
 namespace {
 
-// How long a window manager may take to answer a frame-extents request. Openbox answers within
-// a millisecond, and within tens of milliseconds on a machine whose every core is busy; one that
-// offers the request but never answers must not hold up a box for long.
+// How long a window manager may take to answer a frame-extents request, or to take away the frame
+// of a window that was unmapped. Openbox does either within a millisecond, and within tens of
+// milliseconds on a machine whose every core is busy; one that never does must not hold up a box
+// or an action for long.
 constexpr auto kFrameExtentsWait = std::chrono::milliseconds(1000);
 constexpr auto kFrameExtentsPoll = std::chrono::milliseconds(2);
 
@@ -263,4 +264,48 @@ void RemoveIcon(WId window)
         return;
     xcb_delete_property(c, static_cast<xcb_window_t>(window), atom(c, "_NET_WM_ICON"));
     xcb_flush(c);
+}
+
+WId FrameOf(WId window)
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c || !window)
+        return 0;
+    // The frame is the root's child that holds the window, perhaps in windows of its own within.
+    auto inner = static_cast<xcb_window_t>(window);
+    for (int depth = 0; depth < 16; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, inner), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == tree->root)
+            return inner == static_cast<xcb_window_t>(window) ? 0 : WId(inner);
+        inner = tree->parent;
+    }
+    return 0;
+}
+
+void WaitUntilFrameGone(WId frame)
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c || !frame)
+        return;
+    // Destroyed (no attributes) or unmapped.
+    const auto shown = [&] {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(frame)), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+    while (shown() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kFrameExtentsPoll);
+}
+
+void SyncWithX11()
+{
+    xcb_connection_t *c = workingConnection();
+    if (!c)
+        return;
+    // Any request with a reply: the server answers only after everything sent before it.
+    const Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }

@@ -61,3 +61,16 @@ void SetExactTitle(WId window, std::string_view utf8);
 
 // Takes the window's icon away, so that it has none of its own (_NET_WM_ICON).
 void RemoveIcon(WId window);
+
+// The window manager's frame around `window`: the root's child that holds it; 0 off X11 and for a
+// window that no window manager framed.
+WId FrameOf(WId window);
+
+// Waits until `frame` (from FrameOf) is off the screen: the window manager takes it away once the
+// window in it is unmapped. The wait is bounded, as for the frame extents; it ends at once for no
+// frame and off X11.
+void WaitUntilFrameGone(WId frame);
+
+// Sends the requests the program has made and waits until the X server has carried them out (its
+// drawing included); does nothing off X11.
+void SyncWithX11();

@@ -1,13 +1,18 @@
 // scale_icon [--corner-transparent] <picture> <size> <output.png>
 //
-// Writes the picture enlarged to size x size pixels as a PNG, every source pixel becoming a
-// block of (size / width)^2 identical pixels: the icons are pixel art, and any smoothing would
-// blur their one-pixel outlines. Only whole multiples are accepted for the same reason. The
-// With --corner-transparent, every pixel of the bottom-left pixel's colour becomes transparent, as
-// the program shows its button and indicator pictures (LoadTransparentPicture). The
-// output is written through QSaveFile, so a failed run leaves no half-written icon that the
-// build would take as up to date.
+// Writes the square picture drawn at size x size pixels as a PNG, by one rule for every size:
+// each pixel of the icon is the average of the picture's pixels under it, each weighted by the
+// area of it that the icon's pixel covers, their colours weighted by their opacity as well (so
+// that a transparent pixel's colour never tints its neighbours). A whole multiple of the picture's
+// size therefore enlarges every pixel of the pixel art to a block of one colour, sharp, and a
+// smaller or an odd size mixes only the pixels that meet under one pixel of the icon. With
+// --corner-transparent, every pixel of the bottom-left pixel's colour becomes transparent first,
+// as the program shows its button and indicator pictures (LoadTransparentPicture). The output is
+// written through QSaveFile, so a failed run leaves no half-written icon that the build would
+// take as up to date.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <QByteArray>
@@ -17,24 +22,56 @@
 
 namespace {
 
+constexpr int kLargestSize = 4096;
+
 int fail(const QString &message)
 {
     std::fprintf(stderr, "scale_icon: %s\n", qPrintable(message));
     return 1;
 }
 
-// True when every pixel of `large` is the pixel of `small` it was made from.
-bool isBlockCopy(const QImage &small, const QImage &large, int factor)
+// Rounds num / den to the nearest whole number, halves upward; both are non-negative.
+std::uint64_t roundedQuotient(std::uint64_t num, std::uint64_t den)
 {
-    for (int y = 0; y < large.height(); ++y) {
-        const auto *from = reinterpret_cast<const QRgb *>(small.constScanLine(y / factor));
-        const auto *to = reinterpret_cast<const QRgb *>(large.constScanLine(y));
-        for (int x = 0; x < large.width(); ++x) {
-            if (to[x] != from[x / factor])
-                return false;
+    return (2 * num + den) / (2 * den);
+}
+
+// `picture` is straight (not premultiplied) ARGB32, `width` x `width` pixels. Lengths are counted
+// in units of 1 / (width * size) of the picture's side: a pixel of the picture spans `size` of
+// them, a pixel of the icon `width`, so every overlap is a whole number of units.
+QImage drawnAt(const QImage &picture, int size)
+{
+    const int width = picture.width();
+    QImage icon(size, size, QImage::Format_ARGB32);
+    const auto overlap = [&](int iconPixel, int picturePixel) -> std::uint64_t {
+        const int from = std::max(iconPixel * width, picturePixel * size);
+        const int to = std::min((iconPixel + 1) * width, (picturePixel + 1) * size);
+        return to > from ? static_cast<std::uint64_t>(to - from) : 0;
+    };
+    const auto area = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(width);
+    for (int y = 0; y < size; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(icon.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            // The picture's pixels that meet under this one.
+            std::uint64_t alpha = 0, red = 0, green = 0, blue = 0;
+            for (int py = y * width / size; py < width && py * size < (y + 1) * width; ++py) {
+                const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(py));
+                for (int px = x * width / size; px < width && px * size < (x + 1) * width; ++px) {
+                    const std::uint64_t weight = overlap(y, py) * overlap(x, px) * qAlpha(from[px]);
+                    alpha += weight;
+                    red += weight * qRed(from[px]);
+                    green += weight * qGreen(from[px]);
+                    blue += weight * qBlue(from[px]);
+                }
+            }
+            line[x] = alpha == 0 ? qRgba(0, 0, 0, 0)
+                                 : qRgba(static_cast<int>(roundedQuotient(red, alpha)),
+                                         static_cast<int>(roundedQuotient(green, alpha)),
+                                         static_cast<int>(roundedQuotient(blue, alpha)),
+                                         static_cast<int>(roundedQuotient(alpha, area)));
         }
     }
-    return true;
+    return icon;
 }
 
 } // namespace
@@ -64,13 +101,14 @@ int main(int argc, char **argv)
                         .arg(inputPath)
                         .arg(picture.width())
                         .arg(picture.height()));
-    if (size < picture.width() || size % picture.width() != 0)
-        return fail(QStringLiteral("%1 pixels is not a whole multiple of the picture's %2")
-                        .arg(size)
-                        .arg(picture.width()));
+    // Far beyond any icon size, and small enough that no sum of drawnAt can overflow.
+    if (size > kLargestSize || picture.width() > kLargestSize)
+        return fail(QStringLiteral("%1 x %1 pixels is larger than %2")
+                        .arg(std::max(size, picture.width()))
+                        .arg(kLargestSize));
 
     // Straight ARGB so that the transparent background of the XPM survives into the PNG and the
-    // pixels can be compared as plain QRgb values.
+    // pixels can be read as plain QRgb values.
     picture = picture.convertToFormat(QImage::Format_ARGB32);
     if (cornerTransparent) {
         const QRgb key = picture.pixel(0, picture.height() - 1);
@@ -81,10 +119,7 @@ int main(int argc, char **argv)
                     line[x] = qRgba(0, 0, 0, 0);
         }
     }
-    const QImage scaled = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
-    if (!isBlockCopy(picture, scaled, size / picture.width()))
-        return fail(QStringLiteral("scaling %1 to %2 pixels changed its colours").arg(inputPath).arg(size));
+    const QImage scaled = drawnAt(picture, size);
 
     QSaveFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly))

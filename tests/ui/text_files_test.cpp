@@ -526,6 +526,26 @@ TEST_F(FileFunctionTest, RelativeNameIsShownResolvedAgainstTheCurrentFolder)
               "Cannot open file \"" + shownPath(path("missing.txt")) + "\". No such file or directory");
 }
 
+// An area's capacity is the load's: a plain text that its mended breaks take past it is refused,
+// on the plain side only, and the area keeps its text.
+TEST_F(FileFunctionTest, TextOverTheAreasCapacityIsRefusedAndTheAreaKept)
+{
+    writeBytes(path("lines.txt"), "a\nb\nc\nd\n"); // 8 bytes, 12 once every LF has its CR
+    for (const LineBreaks lineBreaks : {LineBreaks::Normalise, LineBreaks::Keep}) {
+        TextArea area(10);
+        area.setText("kept");
+        std::string message;
+        try {
+            LoadTextFile(area, path("lines.txt"), lineBreaks);
+        } catch (const Exception &failure) {
+            message = failure.message();
+        }
+        const bool plain = lineBreaks == LineBreaks::Normalise;
+        EXPECT_EQ(message, plain ? "Text exceeds memo capacity" : "");
+        EXPECT_EQ(area.text(), plain ? "kept" : "a\nb\nc\nd\n");
+    }
+}
+
 TEST_F(FileActionTest, FileOfTwoGibibytesIsRefusedBeforeItIsRead)
 {
     const QByteArray name = QFile::encodeName(path("huge.txt"));
