@@ -88,4 +88,36 @@ inline LineIndex IndexLines(const char *p, std::size_t n)
     return index;
 }
 
+// The line index of a text built as the text is written, a part at a time while that part is still
+// in the cache: one pass over the memory, as the program's loads and cipher actions make theirs. A
+// CR that ends a part waits for the next, which may begin with its LF. (The positions kept are
+// those within each part: the work is the same.)
+class RunningIndex
+{
+public:
+    // The size of a part: written, then indexed, while it sits in the cache.
+    static constexpr std::size_t kPart = 256 * 1024;
+
+    explicit RunningIndex(const char *text)
+        : m_indexed(text)
+    {}
+    // Everything before `end` is written.
+    void upTo(const char *end) { add(end > m_indexed && end[-1] == '\r' ? end - 1 : end); }
+    // The whole text is written and ends at `end`.
+    std::uint64_t finish(const char *end)
+    {
+        add(end);
+        return m_lines;
+    }
+
+private:
+    void add(const char *whole)
+    {
+        m_lines += IndexLines(m_indexed, static_cast<std::size_t>(whole - m_indexed)).lines - 1;
+        m_indexed = whole;
+    }
+    const char *m_indexed;
+    std::uint64_t m_lines = 1;
+};
+
 } // namespace bare

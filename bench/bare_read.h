@@ -3,6 +3,7 @@
 #include "bench/bare_line_index.h"
 #include "bench/huge_block.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,9 @@ struct Read
     std::uint64_t lines = 1;
 };
 
-// read(2) of the whole file into fresh huge-page memory, then one pass that indexes its lines: what
-// an open of a text that needs no mending is held to.
+// read(2) of the whole file into fresh huge-page memory, in parts, each part's lines indexed as soon
+// as it is read: what an open of a text that needs no mending is held to. One pass over the memory,
+// so that the first touch of each page and the index share it.
 inline Read ReadAndIndex(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -35,15 +37,17 @@ inline Read ReadAndIndex(const std::string &path)
         std::abort();
     const auto size = static_cast<std::size_t>(info.st_size);
     HugeBlock block(size);
+    RunningIndex index(block.data());
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, block.data() + done, size - done);
+        const ssize_t got = ::read(fd, block.data() + done, std::min(RunningIndex::kPart, size - done));
         if (got <= 0)
             break;
         done += static_cast<std::size_t>(got);
+        index.upTo(block.data() + done);
     }
     ::close(fd);
-    return {done, IndexLines(block.data(), done).lines};
+    return {done, index.finish(block.data() + done)};
 }
 
 // What a plain-side open of a file with lone breaks is held to: the file read in parts of
@@ -61,10 +65,10 @@ inline Read ReadExpandAndIndex(const std::string &path)
         std::abort();
     const auto size = static_cast<std::size_t>(info.st_size);
     HugeBlock text(2 * size + 1);
-    std::vector<char> part(256 * 1024);
+    std::vector<char> part(RunningIndex::kPart);
     Read expanded;
     char *out = text.data();
-    const char *indexed = out; // a CR that ends a part waits for its LF: indexed with it
+    RunningIndex index(out);
     bool afterCr = false;
     for (;;) {
         const ssize_t got = ::read(fd, part.data(), part.size());
@@ -81,16 +85,13 @@ inline Read ReadExpandAndIndex(const std::string &path)
             *out++ = c;
             afterCr = c == '\r';
         }
-        const char *whole = out - (afterCr ? 1 : 0);
-        expanded.lines += IndexLines(indexed, static_cast<std::size_t>(whole - indexed)).lines - 1;
-        indexed = whole;
+        index.upTo(out);
     }
-    if (afterCr) {
+    if (afterCr)
         *out++ = '\n';
-        ++expanded.lines;
-    }
     ::close(fd);
     expanded.size = static_cast<std::size_t>(out - text.data());
+    expanded.lines = index.finish(out);
     return expanded;
 }
 

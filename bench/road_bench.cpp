@@ -2,10 +2,11 @@
 // area, encipher it, save the cipher text, open that file on the cipher side and decipher it. Each
 // step runs through its button's handler, the file dialogs answered by the test hook, and includes
 // the repaint that follows. Each step is timed beside the best bare program doing the same work in
-// the same repetition: read(2) into fresh memory advised for huge pages plus a one-pass line index
-// for an open (for lone CR bytes, a read in parts that expands and indexes as it goes, since each
-// gains an LF); an out-of-place streaming add into fresh huge-page memory plus the index of what it
-// made for a cipher action; create, write, fsync and rename for a save. The first repetition
+// the same repetition, in one pass as the program makes its own: read(2) in parts into fresh memory
+// advised for huge pages, each part's lines indexed as it comes, for an open (for lone CR bytes, a
+// read in parts that expands and indexes as it goes, since each gains an LF); an out-of-place add
+// into fresh huge-page memory that indexes each part it made, for a cipher action; create, write,
+// fsync and rename for a save. The first repetition
 // meets memory the process never had (which the host may first have to hand back); bench/run shows
 // it beside the median of the settled ones.
 //
@@ -19,7 +20,9 @@
 // `--peak-memory <shape>` runs in a fresh process instead and prints, with the file's size and the
 // size of the text the plain area holds, the resident set before, after opening and enciphering,
 // and (for the 80-column file, which runs the whole road) the peak resident set of the road
-// (getrusage ru_maxrss), as JSON.
+// (getrusage ru_maxrss), as JSON. `--fresh <step>` runs one step that allocates for the text in a
+// fresh process after the memory was idle, beside its bare program (see kIdle); `--fresh-steps`
+// lists them, and `--fresh-x-steps` those another program takes part in through the X server.
 #include "bench/bare_line_index.h"
 #include "bench/bare_read.h"
 #include "bench/huge_block.h"
@@ -35,19 +38,25 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -324,24 +333,51 @@ void bareReadAndIndex(const QString &file)
     benchmark::DoNotOptimize(bare::ReadAndIndex(QFile::encodeName(file).toStdString()).lines);
 }
 
-// The add of the key to every byte from `text` into fresh huge-page memory, streamed past the
-// caches (AVX2, which the machines the figures are taken on have), then one pass that indexes the
-// lines of what it made.
+// The add of `key` to every byte from `text` into fresh huge-page memory, a part at a time (AVX2,
+// which the machines the figures are taken on have), each part's lines indexed while it is still in
+// the cache: one pass, as a cipher action makes it.
 __attribute__((target("avx2"))) void bareShiftAndIndex(const std::string &text)
 {
     const std::size_t size = text.size();
     HugeBlock block(size);
+    bare::RunningIndex index(block.data());
     const __m256i add = _mm256_set1_epi8(static_cast<char>(kKey));
     std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
+    while (i < size) {
+        const std::size_t part = std::min(size, i + bare::RunningIndex::kPart);
+        for (; i + 32 <= part; i += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
+        }
+        for (; i < part; ++i)
+            block.data()[i] = static_cast<char>(text[i] + kKey);
+        index.upTo(block.data() + i);
     }
-    _mm_sfence();
-    for (; i < size; ++i)
-        block.data()[i] = static_cast<char>(text[i] + kKey);
-    bare::LineIndex index = bare::IndexLines(block.data(), size);
-    benchmark::DoNotOptimize(index.lines);
+    benchmark::DoNotOptimize(index.finish(block.data() + size));
+}
+
+// A byte copy of `text` into fresh huge-page memory: what a copy of the selection is held to.
+void bareCopy(const std::string &text)
+{
+    HugeBlock block(text.size());
+    std::memcpy(block.data(), text.data(), text.size());
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+}
+
+// A byte copy of `text` into fresh huge-page memory, a part at a time, each part's lines indexed
+// while it is in the cache: the least a paste can do to hold its own copy of the bytes with their
+// lines known, wherever it goes in the text.
+void bareCopyAndIndex(const std::string &text)
+{
+    HugeBlock block(text.size());
+    bare::RunningIndex index(block.data());
+    for (std::size_t i = 0; i < text.size(); i += bare::RunningIndex::kPart) {
+        const std::size_t part = std::min(bare::RunningIndex::kPart, text.size() - i);
+        std::memcpy(block.data() + i, text.data() + i, part);
+        index.upTo(block.data() + i + part);
+    }
+    benchmark::DoNotOptimize(index.finish(block.data() + text.size()));
 }
 
 // A save as the safe save does it: a new file beside, written, synced and renamed over the old.
@@ -593,6 +629,297 @@ int measurePeakMemory(const Shape &shape)
     return complete ? 0 : 1;
 }
 
+// ---- one step in a fresh process, after the memory was idle ----
+
+// Memory freed more than about 2 s ago may go back to the host (a virtual machine's balloon that
+// reports free pages), and touching it again is what a user's first open or cipher action of a
+// session pays. `--fresh <step>` runs one step once in a process of its own, after the memory was
+// idle for this long, and its bare program in the same process, after the same idle; the one that
+// goes first is the bare program with `--bare-first`, the step otherwise.
+constexpr auto kIdle = std::chrono::seconds(3);
+
+struct FreshStep
+{
+    std::string name; // "<shape>/<step>"
+    std::string shape; // the file it needs: a shape's name, or "big" for the 1 GiB file
+    std::string bareName; // what the bare program does, for the table
+    std::function<void()> prepare; // untimed, before the first idle
+    std::function<void()> bare;
+    std::function<void()> step;
+    std::function<bool()> complete; // whether the step did all its work
+    // Untimed, before the idle that precedes the bare program, after it, and before the step's idle.
+    std::function<void()> beforeBare = [] {
+    };
+    std::function<void()> afterBare = [] {
+    };
+    std::function<void()> beforeStep = [] {
+    };
+    bool needsX = false; // another program reads the clipboard through the X server
+};
+
+std::string freshText; // the bytes a bare program starts from, taken while preparing
+
+// A key pressed in `area` and the events it posts (a copy changes nothing on the screen).
+void key(TextArea *area, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(area, &event);
+    QCoreApplication::sendPostedEvents();
+}
+
+// A key pressed in `area`, up to the paint that shows what it did.
+void keyUntilShown(TextArea *area, Qt::Key pressed, Qt::KeyboardModifiers modifiers)
+{
+    PaintCount count;
+    area->viewport()->installEventFilter(&count);
+    key(area, pressed, modifiers);
+    if (count.paints == 0 && road->failure.empty())
+        road->failure = "the key's result was not painted";
+}
+
+// ---- another program reading the clipboard ----
+
+std::size_t xclipRead[2] = {}; // the bytes xclip -o read: from the bare server, from the program
+std::unique_ptr<QProcess> xclipServer;
+
+// Waits, with the event loop running, until `done` holds (at most a minute).
+template<typename Done>
+bool waitFor(Done &&done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The bytes `xclip -o` read from the clipboard, with the event loop running so that the program
+// can hand them over.
+std::size_t xclipReads()
+{
+    QProcess reader;
+    reader.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
+    if (!waitFor([&] { return reader.state() == QProcess::NotRunning; })) {
+        reader.kill();
+        reader.waitForFinished();
+    }
+    return reader.readAllStandardOutput().trimmed().toULongLong();
+}
+
+// xclip reads the file into its memory and takes the clipboard, which the program then loses.
+void serveWithXclip(const QString &path)
+{
+    xclipServer = std::make_unique<QProcess>();
+    xclipServer->setStandardInputFile(path);
+    xclipServer->start(QStringLiteral("xclip"),
+                       {QStringLiteral("-i"), QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                        QStringLiteral("clipboard")});
+    if (!waitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }) && road->failure.empty())
+        road->failure = "xclip did not take the clipboard";
+}
+
+void stopXclip()
+{
+    xclipServer->kill();
+    xclipServer->waitForFinished();
+    xclipServer.reset();
+}
+
+// Ctrl+C of the selection, and the program owns the clipboard.
+void copyAndOwn()
+{
+    key(plainArea(), Qt::Key_C, Qt::ControlModifier);
+    if (!waitFor([] { return QGuiApplication::clipboard()->ownsClipboard(); }) && road->failure.empty())
+        road->failure = "the program does not own the clipboard after Ctrl+C";
+}
+
+// The file of that name, and the text the plain area holds of it.
+Shape freshShape(const std::string &name)
+{
+    if (name == "big")
+        return {"big", kBigFileSize, kBigFileSize, road->bigPath};
+    for (const Shape &shape : road->shapes) {
+        if (name == shape.name)
+            return shape;
+    }
+    std::fprintf(stderr, "no shape %s\n", name.c_str());
+    std::exit(1);
+}
+
+PictureButton *button(const char *name)
+{
+    return control<PictureButton>(name);
+}
+
+// The steps that allocate for the text, each beside the bare program that pays the same first touch:
+// an open beside a read into fresh memory with a one-pass index, a cipher action beside an
+// out-of-place add into fresh memory, Ctrl+C beside a byte copy into fresh memory, and Ctrl+V of the
+// program's own copy into a full area (at its end, and at a line start in its middle) beside a
+// byte copy into fresh memory that indexes as it goes. The 1 GiB file is left out under
+// VELUMO_BENCH_SKIP_1GIB.
+std::vector<FreshStep> freshSteps()
+{
+    std::vector<FreshStep> steps;
+    std::vector<std::string> shapes = {"lines80", "loneCr"};
+    if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
+        shapes.emplace_back("big");
+    for (const std::string &name : shapes) {
+        const auto shape = [name] {
+            return freshShape(name);
+        };
+        const char *read = name == "loneCr" ? "read + expand + index as it goes" : "read + index, one pass";
+        steps.push_back({name + "/OpenPlain", name, read, [] {}, [shape] { bareOpenPlain(shape()); },
+                         [shape] { openPlain(shape().path, true); },
+                         [shape] {
+                             return plainArea()->size() == TextArea::Pos(shape().textSize);
+                         }});
+        steps.push_back({name + "/Encipher", name, "add into fresh memory + index, one pass",
+                         [shape] {
+                             openPlain(shape().path);
+                             freshText = plainArea()->text();
+                         },
+                         [] { bareShiftAndIndex(freshText); },
+                         [] { pressUntilShown(button("btnCriptografar"), cipherArea()); },
+                         [shape] {
+                             return cipherArea()->size() == TextArea::Pos(shape().textSize);
+                         }});
+    }
+    steps.push_back({"lines80/OpenCipher", "lines80", "read + index, one pass",
+                     [] {
+                         openPlain(lines80().path);
+                         press(button("btnCriptografar"));
+                         press(button("btnSalvarArquivoC"));
+                         clear(cipherArea());
+                         clear(plainArea());
+                     },
+                     [] { bareReadAndIndex(road->cipherPath); },
+                     [] { pressUntilShown(button("btnAbrirArquivoC"), cipherArea()); },
+                     [] {
+                         return cipherArea()->size() == TextArea::Pos(kFileSize);
+                     }});
+    steps.push_back({"lines80/Decipher", "lines80", "add into fresh memory + index, one pass",
+                     [] {
+                         openPlain(lines80().path);
+                         press(button("btnCriptografar"));
+                         clear(plainArea());
+                         freshText = cipherArea()->text();
+                     },
+                     [] { bareShiftAndIndex(freshText); },
+                     [] { pressUntilShown(button("btnDescriptografar"), plainArea()); },
+                     [] {
+                         return plainArea()->size() == TextArea::Pos(kFileSize);
+                     }});
+    steps.push_back({"lines80/CtrlC", "lines80", "byte copy into fresh memory",
+                     [] {
+                         openPlain(lines80().path);
+                         plainArea()->edits().selectAll();
+                         freshText = plainArea()->text();
+                     },
+                     [] { bareCopy(freshText); }, [] { key(plainArea(), Qt::Key_C, Qt::ControlModifier); },
+                     [] {
+                         const QMimeData *held = QGuiApplication::clipboard()->mimeData();
+                         return held && !held->formats().isEmpty();
+                     }});
+    for (const bool middle : {false, true}) {
+        steps.push_back({middle ? "lines80/PasteInMiddle" : "lines80/PasteAtEnd", "lines80",
+                         "byte copy into fresh memory + index, one pass",
+                         [middle] {
+                             openPlain(lines80().path);
+                             TextArea *area = plainArea();
+                             area->edits().selectAll();
+                             key(area, Qt::Key_C, Qt::ControlModifier);
+                             // A line start: the paste mends no break.
+                             const TextArea::Pos at = middle ? area->size() / 2 / 82 * 82 : area->size();
+                             area->edits().select(at, at);
+                             freshText = area->text();
+                         },
+                         [] { bareCopyAndIndex(freshText); },
+                         [] { keyUntilShown(plainArea(), Qt::Key_V, Qt::ControlModifier); },
+                         [] {
+                             return plainArea()->size() == TextArea::Pos(2 * kFileSize);
+                         }});
+    }
+    // Another program reads the program's copy of the whole text through the X server, beside xclip
+    // serving the same bytes (printable ASCII, so the same in UTF-8) from its memory.
+    for (const std::string &name : shapes) {
+        if (name == "loneCr")
+            continue; // its CR LF lines are the 80-column ones' in what another program reads
+        const auto shape = [name] {
+            return freshShape(name);
+        };
+        FreshStep reads {name + "/XclipReads",
+                         name,
+                         "xclip -i serving the same UTF-8 bytes",
+                         [shape] {
+                             openPlain(shape().path);
+                             plainArea()->edits().selectAll();
+                             copyAndOwn();
+                         },
+                         [] { xclipRead[0] = xclipReads(); },
+                         [] { xclipRead[1] = xclipReads(); },
+                         [shape] {
+                             return xclipRead[0] == shape().textSize && xclipRead[1] == shape().textSize;
+                         }};
+        reads.beforeBare = [shape] {
+            serveWithXclip(shape().path);
+        };
+        reads.afterBare = [] {
+            stopXclip();
+        };
+        reads.beforeStep = [] {
+            copyAndOwn();
+        };
+        reads.needsX = true;
+        steps.push_back(std::move(reads));
+    }
+    return steps;
+}
+
+// Runs the step of that name as the comment above kIdle says and prints its figures as JSON.
+int runFresh(const std::string &name, bool bareFirst)
+{
+    for (const FreshStep &fresh : freshSteps()) {
+        if (fresh.name != name)
+            continue;
+        fresh.prepare();
+        QApplication::processEvents();
+        const auto afterIdle = [](const std::function<void()> &work) {
+            std::this_thread::sleep_for(kIdle);
+            const double took = seconds(work);
+            QApplication::processEvents(); // the idle work a step leaves, untimed
+            return took;
+        };
+        double bareTime = 0;
+        double stepTime = 0;
+        const auto bare = [&] {
+            fresh.beforeBare();
+            bareTime = afterIdle(fresh.bare);
+            fresh.afterBare();
+        };
+        const auto step = [&] {
+            fresh.beforeStep();
+            stepTime = afterIdle(fresh.step);
+        };
+        if (bareFirst) {
+            bare();
+            step();
+        } else {
+            step();
+            bare();
+        }
+        const bool complete = road->failure.empty() && fresh.complete();
+        std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, "
+                    "\"bare_first\": %s, \"complete\": %s}\n",
+                    name.c_str(), fresh.bareName.c_str(), stepTime, bareTime, bareFirst ? "true" : "false",
+                    complete ? "true" : "false");
+        if (!road->failure.empty())
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), road->failure.c_str());
+        return complete ? 0 : 1;
+    }
+    std::fprintf(stderr, "no fresh step %s\n", name.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -601,9 +928,34 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const char *peakShape = nullptr;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--peak-memory") == 0)
+    const char *freshName = nullptr;
+    bool bareFirst = false;
+    for (int i = 1; i < argc; ++i) {
+        // The steps, apart from those another program takes part in through the X server.
+        const bool x = std::strcmp(argv[i], "--fresh-x-steps") == 0;
+        if (x || std::strcmp(argv[i], "--fresh-steps") == 0) {
+            for (const FreshStep &step : freshSteps()) {
+                if (step.needsX == x)
+                    std::printf("%s\n", step.name.c_str());
+            }
+            return 0;
+        }
+        bareFirst = bareFirst || std::strcmp(argv[i], "--bare-first") == 0;
+        if (i + 1 < argc && std::strcmp(argv[i], "--peak-memory") == 0)
             peakShape = argv[i + 1];
+        if (i + 1 < argc && std::strcmp(argv[i], "--fresh") == 0)
+            freshName = argv[i + 1];
+    }
+    if (freshName) {
+        std::string shape;
+        for (const FreshStep &step : freshSteps()) {
+            if (step.name == freshName)
+                shape = step.shape;
+        }
+        setUpRoad(shape.c_str(), shape == "big");
+        const int result = runFresh(freshName, bareFirst);
+        tearDownRoad();
+        return result;
     }
     setUpRoad(peakShape, !peakShape && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
     int result = 0;

@@ -1,5 +1,6 @@
 // The copy of the old content a save keeps while it writes a file in place: under a name nobody can
 // take in advance, beside the file or in the folder for kept files, and never silently left out.
+#include "core/files/file_error.h"
 #include "core/files/save_copies.h"
 #include "core/files/save_whole_file.h"
 #include "tests/core/files/file_fixture.h"
@@ -287,6 +288,14 @@ TEST_F(DescriptorLimit, EverySaveInPlaceWritesWholeOrNothing)
     for (int free = 0; free < 16; ++free) {
         writeBytes(target, old);
         const std::optional<std::string> said = InChild([&] {
+            // The undefined-behaviour sanitizer checks a failure's type where it is made, thrown
+            // and read, and needs a descriptor to do so the first time: one goes that way while
+            // there are some.
+            try {
+                throw FileError(FileError::Step::Write, target, EMFILE);
+            } catch (const FileError &failure) {
+                [[maybe_unused]] const std::string shown = describe(failure);
+            }
             const int lowest = ::dup(0);
             ::close(lowest);
             rlimit limit {};
