@@ -1,17 +1,23 @@
 // The text area's selection and clipboard on a large text (80-column CR LF lines): a selection
 // extended by Shift+Right beside a plain caret move (the X primary selection is offered at each),
-// Ctrl+A, Ctrl+C beside a memcpy of the text's UTF-16 size, and Ctrl+V of the program's own copy
-// and of plain text from elsewhere; and the Windows-1252 conversions of the whole text beside a
-// memcpy. Each large step runs once per repetition, several repetitions in one process, so that
-// bench/run can tell the first touch of fresh memory from the settled figure.
+// Ctrl+A, Ctrl+C (a snapshot shared with the text, at 10 MiB, 100 MiB and 1 GiB unless
+// VELUMO_BENCH_SKIP_1GIB is set) beside a byte copy of the same size into fresh memory, the least
+// that a copy of the bytes would cost, and Ctrl+V of the program's own copy and of plain text from
+// elsewhere; and the Windows-1252 conversions of the whole text beside a memcpy, and the UTF-8
+// that other programs get beside the road through UTF-16. Each large step runs once per
+// repetition, several repetitions in one process, so that bench/run can tell the first touch of
+// fresh memory from the settled figure.
 //
 // The selection is only offered where there is one: run it on the X platform (bench/run starts a
 // display of its own); on another platform the selection figures leave the selection out.
+#include "bench/huge_block.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +81,18 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// A "Vm...:" figure of /proc/self/status, in KiB.
+long residentKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    }
+    return 0;
+}
+
 // Shift+Right and Shift+Left in turn over a selection of nearly the whole text, each with its
 // repaint; `extend` false moves the caret alone, the same keys without Shift.
 void BM_SelectionStep(benchmark::State &state, std::size_t size, bool extend)
@@ -110,13 +129,14 @@ void BM_Copy(benchmark::State &state, std::size_t size)
     QGuiApplication::clipboard()->clear();
 }
 
-// The reference for Ctrl+C: the text's UTF-16 size copied between two buffers touched before.
-void BM_MemcpyUtf16Size(benchmark::State &state, std::size_t size)
+// The reference for Ctrl+C: the text's bytes copied into fresh memory, mapped as the program's
+// storage maps it and touched for the first time by the copy; the mapping goes with each run.
+void BM_ByteCopyFresh(benchmark::State &state, std::size_t size)
 {
-    std::vector<char16_t> from(size, u'a');
-    std::vector<char16_t> to(size, u'b');
+    const std::string from = makeText(size);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), size * sizeof(char16_t));
+        HugeBlock to(size);
+        std::memcpy(to.data(), from.data(), size);
         benchmark::ClobberMemory();
     }
 }
@@ -149,11 +169,53 @@ void BM_Paste(benchmark::State &state, std::size_t size, bool ownCopy)
     QGuiApplication::clipboard()->clear();
 }
 
+// Another program reads the program's own copy as text: `xclip -o` of UTF8_STRING into /dev/null,
+// this process answering while it waits (only on the X platform). Reports the process's peak
+// resident memory during the handover beside the text's size (the peak is reset before each read).
+void BM_OtherProgramReads(benchmark::State &state, std::size_t size)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    ShownArea shown(size);
+    shown.area.edits().selectAll();
+    press(shown.area, Qt::Key_C, Qt::ControlModifier);
+    double peakRatio = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak resident size starts again here
+        const long before = residentKiB("VmHWM:");
+        QProcess xclip;
+        xclip.setStandardOutputFile(QProcess::nullDevice());
+        xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+        xclip.waitForStarted();
+        while (xclip.state() != QProcess::NotRunning)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (xclip.exitCode() != 0)
+            state.SkipWithError("xclip failed");
+        peakRatio = std::max(peakRatio, static_cast<double>(residentKiB("VmHWM:") - before) * 1024 / size);
+    }
+    state.counters["extra_peak_per_text"] = peakRatio;
+    QGuiApplication::clipboard()->clear();
+}
+
 void BM_ToQString(benchmark::State &state, std::size_t size)
 {
     const std::string text = makeText(size);
     for (auto _ : state) {
         QString converted = ToQString(text);
+        benchmark::DoNotOptimize(converted.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// The text another program gets: its UTF-8 made straight from the bytes, beside the road through a
+// UTF-16 string that it replaced.
+void BM_ToUtf8(benchmark::State &state, std::size_t size, bool throughUtf16)
+{
+    const std::string text = makeText(size);
+    for (auto _ : state) {
+        QByteArray converted = throughUtf16 ? ToQString(text).toUtf8() : ToUtf8(text);
         benchmark::DoNotOptimize(converted.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -171,14 +233,21 @@ void BM_FromQString(benchmark::State &state, std::size_t size)
 
 void registerAll()
 {
+    const auto once = [](benchmark::internal::Benchmark *b, bool manual = false) {
+        b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+        if (manual)
+            b->UseManualTime();
+        else
+            b->UseRealTime();
+    };
+    std::vector<std::size_t> copySizes {10 * kMiB, 100 * kMiB};
+    if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
+        copySizes.push_back(1024 * kMiB);
+    for (std::size_t size : copySizes) {
+        once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
+        once(benchmark::RegisterBenchmark(named("Copy/ByteCopyFresh", size).c_str(), BM_ByteCopyFresh, size));
+    }
     for (std::size_t size : {10 * kMiB, 100 * kMiB}) {
-        const auto once = [](benchmark::internal::Benchmark *b, bool manual = false) {
-            b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
-            if (manual)
-                b->UseManualTime();
-            else
-                b->UseRealTime();
-        };
         benchmark::RegisterBenchmark(named("Selection/ShiftRight", size).c_str(), BM_SelectionStep, size,
                                      true)
             ->Unit(benchmark::kMicrosecond)
@@ -190,14 +259,16 @@ void registerAll()
             ->UseRealTime()
             ->Repetitions(kRepetitions);
         once(benchmark::RegisterBenchmark(named("Selection/SelectAll", size).c_str(), BM_SelectAll, size));
-        once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
-        once(benchmark::RegisterBenchmark(named("Copy/MemcpyUtf16Size", size).c_str(), BM_MemcpyUtf16Size,
-                                          size));
         once(benchmark::RegisterBenchmark(named("Paste/OwnCopy", size).c_str(), BM_Paste, size, true), true);
         once(benchmark::RegisterBenchmark(named("Paste/PlainText", size).c_str(), BM_Paste, size, false),
              true);
+        once(benchmark::RegisterBenchmark(named("Handover/XclipReads", size).c_str(), BM_OtherProgramReads,
+                                          size));
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8", size).c_str(), BM_ToUtf8, size, false));
+        once(benchmark::RegisterBenchmark(named("Convert/ToUtf8ThroughUtf16", size).c_str(), BM_ToUtf8, size,
+                                          true));
     }
 }
 

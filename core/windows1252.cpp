@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -134,6 +135,71 @@ std::string encode(std::u16string_view text, char replacement)
     std::string out = StringWithRoom(text.size());
     out.resize(text.size());
     out.resize(encodeInto(text, out.data(), replacement));
+    return out;
+}
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t eightBytesAt(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::size_t utf8Length(unsigned char byte)
+{
+    const char16_t ch = toUnicode(byte);
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : 3;
+}
+
+} // namespace
+
+std::size_t utf8Size(std::string_view bytes)
+{
+    std::size_t size = bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        if ((eightBytesAt(bytes.data() + i) & kHighBits) == 0)
+            continue;
+        for (std::size_t j = i; j < i + 8; ++j)
+            size += utf8Length(static_cast<unsigned char>(bytes[j])) - 1;
+    }
+    for (; i < bytes.size(); ++i)
+        size += utf8Length(static_cast<unsigned char>(bytes[i])) - 1;
+    return size;
+}
+
+char *encodeUtf8Into(std::string_view bytes, char *out)
+{
+    const auto put = [&](unsigned char byte) {
+        const char16_t ch = toUnicode(byte);
+        if (ch < 0x80) {
+            *out++ = static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (ch >> 6));
+            *out++ = static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (ch >> 12));
+            *out++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t word = eightBytesAt(bytes.data() + i);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(out, &word, sizeof word);
+            out += sizeof word;
+            continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j)
+            put(static_cast<unsigned char>(bytes[j]));
+    }
+    for (; i < bytes.size(); ++i)
+        put(static_cast<unsigned char>(bytes[i]));
     return out;
 }
 

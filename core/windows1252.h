@@ -26,6 +26,13 @@ std::string encode(std::u16string_view text, char replacement = '?');
 void decodeInto(std::string_view bytes, char16_t *out);
 std::size_t encodeInto(std::u16string_view text, char *out, char replacement = '?');
 
+// UTF-8, as other programs take a text: each byte's character (the 0 byte included, as U+0000) in
+// one to three bytes, straight from the bytes, eight at a time where they are ASCII. utf8Size
+// counts them; encodeUtf8Into writes them to `out`, which holds utf8Size(bytes), and returns the
+// end of what it wrote.
+std::size_t utf8Size(std::string_view bytes);
+char *encodeUtf8Into(std::string_view bytes, char *out);
+
 // Character classes of the bytes. Letters are A-Z, a-z and the code page's own: the accented block
 // 0xC0-0xFF without the multiplication and division signs, and f with hook, S and Z caron, the OE
 // ligatures, Y diaeresis, the ordinal indicators and the micro sign among 0x80-0xBF.

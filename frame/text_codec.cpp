@@ -21,6 +21,15 @@ QString ToQString(std::string_view bytes, std::string_view more)
     return out;
 }
 
+QByteArray ToUtf8(std::string_view bytes, std::string_view more)
+{
+    QByteArray out(static_cast<qsizetype>(cp1252::utf8Size(bytes) + cp1252::utf8Size(more)),
+                   Qt::Uninitialized);
+    AdviseHugePages(out.data(), static_cast<std::size_t>(out.size())); // before the first touch
+    cp1252::encodeUtf8Into(more, cp1252::encodeUtf8Into(bytes, out.data()));
+    return out;
+}
+
 namespace {
 
 std::u16string_view units(const QString &text)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <tuple>
 #include <utility>
 
 void GapBuffer::assign(std::string_view bytes)
@@ -12,8 +14,14 @@ void GapBuffer::assign(std::string_view bytes)
     adopt(std::move(storage));
 }
 
+GapBuffer::~GapBuffer()
+{
+    releaseBlock();
+}
+
 void GapBuffer::adopt(TextStorage &&storage) noexcept
 {
+    releaseBlock();
     m_block = std::move(storage.m_block);
     m_data = m_block.data();
     m_capacity = storage.m_front + storage.m_size;
@@ -26,6 +34,10 @@ void GapBuffer::adopt(TextStorage &&storage) noexcept
 void GapBuffer::moveGap(Pos to)
 {
     const Pos gap = m_gapEnd - m_gapStart;
+    if (to < m_gapStart)
+        beforeWrite(to + gap, m_gapEnd);
+    else if (to > m_gapStart)
+        beforeWrite(m_gapStart, to);
     if (to < m_gapStart) {
         std::memmove(m_data + to + gap, m_data + to, static_cast<std::size_t>(m_gapStart - to));
     } else if (to > m_gapStart) {
@@ -39,8 +51,9 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
 {
     const auto inserted = static_cast<Pos>(bytes.size());
     const Pos newSize = m_size - (to - from) + inserted;
-    if (newSize - m_size > m_gapEnd - m_gapStart) {
-        // Not enough room: build the new layout in a fresh block, gap after the insertion.
+    if (newSize - m_size > m_gapEnd - m_gapStart || writesOverLargeSnapshot(from, inserted)) {
+        // Not enough room, or the room is a snapshot's: build the new layout in a fresh block, gap
+        // after the insertion.
         const Pos capacity = newSize + TextStorage::spareRoom(newSize);
         TextBlock block(static_cast<std::size_t>(capacity));
         char *data = block.data();
@@ -50,6 +63,7 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
         const Pos tail = m_size - to;
         const Pos gapEnd = capacity - tail;
         copyTo(to, m_size, data + gapEnd);
+        releaseBlock();
         m_block = std::move(block);
         m_data = data;
         m_capacity = capacity;
@@ -60,6 +74,7 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
     }
     // Put the gap over [from, to), then fill its front with the new bytes.
     moveGap(from);
+    beforeWrite(m_gapStart, m_gapStart + inserted);
     m_gapEnd += to - from;
     if (inserted > 0)
         std::memcpy(m_data + m_gapStart, bytes.data(), bytes.size());
@@ -93,4 +108,84 @@ void GapBuffer::copyTo(Pos from, Pos to, char *out) const
     std::memcpy(out, first.data(), first.size());
     if (!second.empty())
         std::memcpy(out + first.size(), second.data(), second.size());
+}
+
+TextSnapshot GapBuffer::snapshot(Pos from, Pos to) const
+{
+    auto bytes = std::make_shared<TextSnapshot::Bytes>();
+    if (from >= to)
+        return TextSnapshot(std::move(bytes));
+    std::tie(bytes->first, bytes->second) = pieces(from, to);
+    if (!m_keptBlock)
+        m_keptBlock = std::make_shared<TextBlock>();
+    std::erase_if(m_snapshots, [](const auto &taken) { return taken.expired(); });
+    m_snapshots.push_back(bytes);
+    bytes->kept = m_keptBlock;
+    return TextSnapshot(std::move(bytes));
+}
+
+bool GapBuffer::mayWriteOver(const TextSnapshot &snapshot) const
+{
+    if (!snapshot.sharesTextBlock())
+        return false;
+    return std::any_of(m_snapshots.begin(), m_snapshots.end(),
+                       [&](const auto &taken) { return taken.lock() == snapshot.m_bytes; });
+}
+
+void GapBuffer::beforeWrite(Pos from, Pos to)
+{
+    if (from >= to)
+        return;
+    for (const auto &taken : m_snapshots) {
+        if (const auto bytes = taken.lock(); bytes && overlaps(*bytes, m_data + from, m_data + to))
+            bytes->copyOut();
+    }
+}
+
+bool GapBuffer::overlaps(const TextSnapshot::Bytes &bytes, const char *from, const char *to)
+{
+    const auto within = [&](std::string_view piece) {
+        return !piece.empty() && piece.data() < to && from < piece.data() + piece.size();
+    };
+    return bytes.shared && (within(bytes.first) || within(bytes.second));
+}
+
+bool GapBuffer::writesOverLargeSnapshot(Pos from, Pos inserted) const
+{
+    // What the in-place road writes: the bytes the gap's move shifts, then the inserted ones.
+    const Pos gap = m_gapEnd - m_gapStart;
+    const Pos movedFrom = from < m_gapStart ? from + gap : m_gapStart;
+    const Pos movedTo = from < m_gapStart ? m_gapEnd : from;
+    for (const auto &taken : m_snapshots) {
+        const auto bytes = taken.lock();
+        if (!bytes || 2 * (bytes->first.size() + bytes->second.size()) < m_block.size())
+            continue;
+        if (overlaps(*bytes, m_data + movedFrom, m_data + movedTo)
+            || overlaps(*bytes, m_data + from, m_data + from + inserted))
+            return true;
+    }
+    return false;
+}
+
+void GapBuffer::releaseBlock() noexcept
+{
+    bool kept = false;
+    for (const auto &taken : m_snapshots) {
+        const auto bytes = taken.lock();
+        if (!bytes || !bytes->shared)
+            continue;
+        const auto size = static_cast<Pos>(bytes->first.size() + bytes->second.size());
+        // A few bytes are not worth a whole block kept; a copy that cannot be had keeps it after all.
+        if (size < static_cast<Pos>(m_block.size()) / 2) {
+            try {
+                bytes->copyOut();
+                continue;
+            } catch (const std::bad_alloc &) {}
+        }
+        kept = true;
+    }
+    if (kept)
+        *m_keptBlock = std::move(m_block);
+    m_snapshots.clear();
+    m_keptBlock.reset();
 }

@@ -32,6 +32,13 @@ std::string TextModel::slice(Pos from, Pos to) const
     return out;
 }
 
+TextSnapshot TextModel::snapshot(Pos from, Pos to) const
+{
+    from = std::clamp<Pos>(from, 0, size());
+    to = std::clamp<Pos>(to, from, size());
+    return m_buffer.snapshot(from, to);
+}
+
 bool TextModel::equals(std::string_view bytes) const
 {
     if (static_cast<Pos>(bytes.size()) != size())
@@ -282,7 +289,7 @@ bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
         return false;
     std::string inserted = StringWithRoom(bytes.size()); // a large paste is copied here first
     inserted.append(bytes);
-    UndoHistory::Step step {from, slice(from, to), std::move(inserted), m_anchor, m_caret, kind};
+    UndoHistory::Step step {from, slice(from, to), std::move(inserted), m_anchor, m_caret, kind, {}};
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
     return true;
 }
@@ -292,11 +299,10 @@ bool TextModel::editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind)
     // A short string may hold its bytes inside itself, where a move leaves them behind; a long one
     // moves in constant time, its bytes staying where they are, so the view below stays good while
     // the step that owns them is recorded.
-    constexpr std::size_t kKeptFrom = 4096;
     if (bytes.size() < kKeptFrom)
         return edit(from, to, std::string_view(bytes), kind);
     const std::string_view view = bytes;
-    UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind};
+    UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
     step.inserted = std::move(bytes);
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, view); });
     return true;
@@ -314,6 +320,30 @@ bool TextModel::insertOwned(std::string &&bytes, EditKind kind)
     if (hasSelection() && kind == EditKind::Typing)
         m_history.breakCoalescing();
     return editOwned(selectionStart(), selectionEnd(), std::move(bytes), kind);
+}
+
+bool TextModel::insertSnapshot(const TextSnapshot &snapshot, EditKind kind)
+{
+    const auto [first, second] = snapshot.pieces();
+    if (kind == EditKind::Other && second.empty() && first.size() >= kKeptFrom
+        && !m_buffer.mayWriteOver(snapshot)) {
+        // Another text's bytes in one piece: the step keeps the snapshot as its record, and the
+        // content is filled from it, one copy of the bytes in all.
+        if (hasSelection())
+            m_history.breakCoalescing();
+        const Pos from = selectionStart();
+        const Pos to = selectionEnd();
+        UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
+        step.insertedShared = snapshot;
+        const std::string_view bytes = first;
+        m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
+        return true;
+    }
+    // Gathered before the edit: bytes that this model's own edit may move, or in two pieces.
+    std::string bytes = StringWithRoom(first.size() + second.size());
+    bytes.append(first);
+    bytes.append(second);
+    return insertOwned(std::move(bytes), kind);
 }
 
 bool TextModel::deleteBackward()
@@ -335,9 +365,9 @@ bool TextModel::undo()
     if (!canUndo())
         return false;
     const UndoHistory::Step &step = m_history.toUndo();
-    replaceRange(step.pos, step.pos + static_cast<Pos>(step.inserted.size()), step.removed);
+    replaceRange(step.pos, step.pos + static_cast<Pos>(step.insertedBytes().size()), step.removed);
     m_history.undone();
-    m_lastRemoved = step.inserted;
+    m_lastRemoved = step.insertedBytes();
     m_anchor = step.anchorBefore;
     m_caret = step.caretBefore;
     return true;
@@ -348,7 +378,7 @@ bool TextModel::redo()
     if (!canRedo())
         return false;
     const UndoHistory::Step &step = m_history.toRedo();
-    replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.inserted);
+    replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.insertedBytes());
     m_history.redone();
     m_lastRemoved = step.removed;
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/text/gap_buffer.h"
 #include "core/text/line_index.h"
+#include "core/text/text_snapshot.h"
 #include "core/text/text_storage.h"
 #include "core/text/undo_history.h"
 
@@ -87,6 +88,9 @@ public:
     {
         return m_buffer.pieces(from, to);
     }
+    // The bytes [from, to) (clamped) as they are now, kept whatever the model does next, shared
+    // with it rather than copied: the clipboard's copy. Throws std::bad_alloc.
+    TextSnapshot snapshot(Pos from, Pos to) const;
 
     // Lines: a line runs from lineStart to lineEnd, the position of its CR LF (or the end).
     std::size_t lineCount() const { return m_lines.count(); }
@@ -144,6 +148,10 @@ public:
     // The same with bytes the model may keep: a long insertion keeps them as its undo record instead
     // of a copy. When it throws, the model is as it was and the bytes may be gone.
     bool insertOwned(std::string &&bytes, EditKind kind = EditKind::Other);
+    // The same with a snapshot's bytes, from this model or another. A long one from another text
+    // in one piece becomes the insertion's undo record as it is, shared; otherwise its bytes are
+    // gathered once, into the record, which the content is then filled from.
+    bool insertSnapshot(const TextSnapshot &snapshot, EditKind kind = EditKind::Other);
     bool removeSelection() { return insert({}); }
     bool deleteBackward(); // the selection, else the character (or CR LF) before the caret
     bool deleteForward(); // the selection, else the character (or CR LF) after the caret
@@ -163,7 +171,7 @@ public:
     // The end of the bytes that the last change put in (in the text as it is now).
     Pos lastChangeEnd() const { return m_lastChangeEnd; }
     // The bytes that the last edit, undo or redo took out (empty after setText); valid until the
-    // next change.
+    // next change (of this model, or of the text that a pasted snapshot came from).
     std::string_view lastChangeRemoved() const { return m_lastRemoved; }
 
 private:
@@ -173,6 +181,8 @@ private:
     void replaceRange(Pos from, Pos to, std::string_view bytes);
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);
     bool editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind);
+    // Bytes to insert from this long are worth keeping as the undo record rather than copying.
+    static constexpr std::size_t kKeptFrom = 4096;
     bool insideBreak(Pos pos) const;
     // What the byte at a position is to the word moves, which stop where one class of bytes gives
     // way to another: a CR LF pair is one line break, at its CR.

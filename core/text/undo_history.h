@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/text_snapshot.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,15 @@ public:
         Pos anchorBefore = 0; // the selection before the step, given back by its undo
         Pos caretBefore = 0;
         EditKind kind = EditKind::Other;
+        // The inserted bytes when a snapshot holds them in one piece instead of `inserted` (a
+        // paste of the program's own copy from another text): shared, not copied. Only a step of
+        // kind Other has one, so no run ever grows it.
+        TextSnapshot insertedShared;
+
+        std::string_view insertedBytes() const
+        {
+            return insertedShared.size() > 0 ? insertedShared.pieces().first : std::string_view(inserted);
+        }
     };
 
     // Records an edit: `apply` makes it in the text. A Typing, DeleteBack or DeleteForward edit

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -36,6 +37,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    // The C library gives a thread that finds the heap busy a heap of its own, each a 64 MiB
+    // reservation of address space: how many there are depends on how the threads meet, and on a
+    // loaded machine they meet often enough to use up the limit below (a thread that cannot start,
+    // an allocation that fails outside any handler). One heap keeps the address space the same on
+    // every run.
+    mallopt(M_ARENA_MAX, 1);
     if (!kSanitized) {
         const rlim_t limit = std::strtoull(argv[2], nullptr, 10) << 20;
         const rlimit space {limit, limit};

@@ -44,6 +44,24 @@ TEST(TextCodec, EveryByteComesBackThroughQString)
     }
 }
 
+// The UTF-8 made straight from the bytes is Qt's UTF-8 of their text, for every byte (0 and the
+// undefined ones included), wherever a byte above 0x7F falls in the eight-byte steps of ASCII, and
+// wherever the seam between two pieces falls.
+TEST(TextCodec, Utf8FromTheBytesIsTheUtf8OfTheirText)
+{
+    std::string ascii(40, 'a');
+    const std::string all = everyByte(2) + ascii + "\x80" + ascii + std::string(1, '\0') + ascii;
+    for (std::size_t from = 0; from < 17; ++from) {
+        const std::string_view bytes = std::string_view(all).substr(from);
+        for (std::size_t seam : {std::size_t(0), std::size_t(5), bytes.size() / 2, bytes.size()}) {
+            EXPECT_EQ(ToUtf8(bytes.substr(0, seam), bytes.substr(seam)), ToQString(bytes).toUtf8())
+                << "from " << from << ", seam " << seam;
+        }
+    }
+    EXPECT_EQ(ToUtf8(std::string_view("\0", 1)), QByteArray("\0", 1));
+    EXPECT_TRUE(ToUtf8({}).isEmpty());
+}
+
 TEST(TextCodec, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach)
 {
     EXPECT_EQ(FromQString(QString::fromUtf8("a\u20ACb\u4E2D\U0001F600\u00FF")),

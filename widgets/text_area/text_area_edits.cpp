@@ -228,7 +228,10 @@ bool TextAreaEdits::insertFromMime(const QMimeData *mime)
     // Reading the data, converting it and inserting it all need memory; any of them failing
     // inserts nothing.
     edit([&] {
-        if (mime->hasFormat(format)) {
+        if (const auto *own = qobject_cast<const TextAreaMime *>(mime); own && own->copied()) {
+            // The program's own copy: its snapshot, not bytes handed through Qt.
+            inserted = m_model.insertSnapshot(*own->copied());
+        } else if (mime->hasFormat(format)) {
             // The bytes go into the model as they are, no copy of them on the way.
             const QByteArray data = mime->data(format);
             inserted =
@@ -265,10 +268,8 @@ void TextAreaEdits::copy() const
 
 void TextAreaEdits::copyRange(Pos from, Pos to) const
 {
-    // The clipboard keeps what was copied through any later edit, so the bytes are taken now: one
-    // copy of them, no text made until a program asks for it.
-    from = std::clamp<Pos>(from, 0, m_model.size());
-    to = std::clamp<Pos>(to, from, m_model.size());
-    QGuiApplication::clipboard()->setMimeData(new TextAreaMime(CopyOfBytes(m_model, from, to)),
+    // The clipboard keeps what was copied through any later edit: a snapshot of the bytes, shared
+    // with the model until an edit would write over them, no text made until a program asks.
+    QGuiApplication::clipboard()->setMimeData(new TextAreaMime(m_model.snapshot(from, to)),
                                               QClipboard::Clipboard);
 }

@@ -109,9 +109,10 @@ public:
     // `bytes` as typing is, when there is anything to replace or insert. False when it failed.
     bool commitInput(qint64 start, qint64 length, std::string_view bytes);
 
-    // The selection, or the bytes [from, to), onto the clipboard: a copy of the exact bytes beside
-    // their text, made only when a program asks. copyRange throws std::bad_alloc when there is no
-    // memory for them, leaving the clipboard as it was.
+    // The selection, or the bytes [from, to), onto the clipboard: a snapshot of the exact bytes,
+    // shared with the content rather than copied, whose text is made only when a program asks.
+    // copyRange throws std::bad_alloc when there is no memory for it, leaving the clipboard as it
+    // was.
     void copy() const;
     void copyRange(Pos from, Pos to) const;
 

@@ -14,6 +14,8 @@
 namespace {
 
 const QLatin1StringView kPlainText("text/plain");
+// Offered beside text/plain, so that a program asking for it by name gets the UTF-8 made here.
+const QLatin1StringView kUtf8Text("text/plain;charset=utf-8");
 
 } // namespace
 
@@ -25,8 +27,8 @@ TextAreaMime::TextAreaMime(const QObject *owner, const TextModel &model, Pos fro
     , m_to(to)
 {}
 
-TextAreaMime::TextAreaMime(QByteArray bytes)
-    : m_bytes(std::move(bytes))
+TextAreaMime::TextAreaMime(TextSnapshot copied)
+    : m_copied(std::move(copied))
 {}
 
 bool TextAreaMime::isCurrent() const
@@ -38,12 +40,14 @@ QStringList TextAreaMime::formats() const
 {
     if (!isCurrent())
         return {};
-    return {QString::fromLatin1(kTextAreaBytesMimeType), QString(kPlainText)};
+    return {QString::fromLatin1(kTextAreaBytesMimeType), QString(kPlainText), QString(kUtf8Text)};
 }
 
 bool TextAreaMime::hasFormat(const QString &mimeType) const
 {
-    return isCurrent() && (mimeType == QLatin1StringView(kTextAreaBytesMimeType) || mimeType == kPlainText);
+    return isCurrent()
+        && (mimeType == QLatin1StringView(kTextAreaBytesMimeType) || mimeType == kPlainText
+            || mimeType == kUtf8Text);
 }
 
 QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) const
@@ -53,10 +57,12 @@ QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) con
     try {
         if (mimeType == QLatin1StringView(kTextAreaBytesMimeType))
             return bytes();
+        if (mimeType == kUtf8Text)
+            return utf8();
         if (mimeType == kPlainText) {
-            // Another program asks for bytes: text/plain travels as UTF-8.
+            // Another program asks for bytes: text/plain travels as UTF-8, made from the bytes.
             if (type.id() == QMetaType::QByteArray)
-                return text().toUtf8();
+                return utf8();
             return text();
         }
     } catch (const std::exception &) {
@@ -65,9 +71,9 @@ QVariant TextAreaMime::retrieveData(const QString &mimeType, QMetaType type) con
     return {};
 }
 
-QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::Pos to)
+QByteArray CopyOfBytes(std::pair<std::string_view, std::string_view> pieces)
 {
-    const auto [first, second] = model.pieces(from, to);
+    const auto [first, second] = pieces;
     QByteArray out(static_cast<qsizetype>(first.size() + second.size()), Qt::Uninitialized);
     AdviseHugePages(out.data(), static_cast<std::size_t>(out.size())); // before the first touch
     if (!first.empty())
@@ -79,15 +85,17 @@ QByteArray CopyOfBytes(const TextModel &model, TextModel::Pos from, TextModel::P
 
 QByteArray TextAreaMime::bytes() const
 {
-    if (!m_model)
-        return m_bytes; // shared, not copied
-    return CopyOfBytes(*m_model, m_from, m_to);
+    return CopyOfBytes(m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces());
+}
+
+QByteArray TextAreaMime::utf8() const
+{
+    const auto [first, second] = m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces();
+    return ToUtf8(first, second);
 }
 
 QString TextAreaMime::text() const
 {
-    if (!m_model)
-        return ToQString(std::string_view(m_bytes.constData(), static_cast<std::size_t>(m_bytes.size())));
-    const auto [first, second] = m_model->pieces(m_from, m_to);
+    const auto [first, second] = m_model ? m_model->pieces(m_from, m_to) : m_copied.pieces();
     return ToQString(first, second);
 }

@@ -24,8 +24,8 @@ public:
     {
         const std::string taken =
             text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed));
-        const std::string_view said =
-            history.record({pos, taken, inserted, 0, 0, kind}, [&] { replace(pos, taken.size(), inserted); });
+        const std::string_view said = history.record({pos, taken, inserted, 0, 0, kind, {}},
+                                                     [&] { replace(pos, taken.size(), inserted); });
         EXPECT_EQ(said, taken);
     }
     // The same edit, but the text refuses it as a full buffer would.
@@ -33,7 +33,7 @@ public:
     {
         const std::string taken =
             text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed));
-        EXPECT_THROW(history.record({pos, taken, inserted, 0, 0, kind}, [] { throw std::bad_alloc(); }),
+        EXPECT_THROW(history.record({pos, taken, inserted, 0, 0, kind, {}}, [] { throw std::bad_alloc(); }),
                      std::bad_alloc);
     }
     bool undo()

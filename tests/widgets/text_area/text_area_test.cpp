@@ -672,6 +672,183 @@ TEST_F(ShownArea, CopyAndPasteCarryTheExactBytesBetweenAreas)
     EXPECT_EQ(second.text(), cipher + cipher);
 }
 
+// A copy is a snapshot that shares the area's bytes: whatever either area does after a copy and a
+// paste, the clipboard gives what was copied and the other area keeps what it held. Each row copies
+// (or cuts) in the first area and pastes into one of the two; then edits run in both, in turn.
+struct CopyRoadRow
+{
+    const char *name;
+    std::string first; // the first area's text; the second holds kSecondText
+    TextArea::Pos from; // the range copied in the first area
+    TextArea::Pos to;
+    bool cut;
+    bool intoFirst; // pasted into the first area, else into the second
+    TextArea::Pos pasteAt; // the caret before the paste (never inside a CR LF), or -1: the selection stays
+    TextArea::Pos typedAtBefore; // -1, or a position typed at before the copy (moves the gap there)
+};
+
+void PrintTo(const CopyRoadRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::string everyByteInLines(std::size_t size)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(i * 31 % 256);
+    for (std::size_t i = 60; i + 1 < size; i += 62) {
+        text[i] = '\r';
+        text[i + 1] = '\n';
+    }
+    return text;
+}
+
+const std::string kSecondText = bytes({'s', 0, 13, 10, 0xFF, 13, 't'});
+const std::string kBigFirst = everyByteInLines(40000);
+constexpr TextArea::Pos kBig = 40000;
+
+const CopyRoadRow kCopyRoads[] = {
+    {"APartIntoTheEmptyOther", bytes({'<', 0, 13, 10, 'a', 13, 'b', 10, 0x7F, 0x81, '>'}), 1, 10, false,
+     false, 0, -1},
+    {"AllIntoTheMiddleOfTheOther", kBigFirst, 0, kBig, false, false, 4, -1},
+    {"AllIntoItselfAtTheEnd", kBigFirst, 0, kBig, false, true, kBig, -1},
+    {"APartIntoItselfOverTheSelection", kBigFirst, 100, 30000, false, true, -1, -1},
+    // Into the room the text keeps after a larger text, so that the paste fills the gap in place.
+    {"APartIntoItselfFarAfterIt", everyByteInLines(200000), 100, 5000, false, true, 150000, -1},
+    {"APartAcrossTheGapIntoTheOther", kBigFirst, 100, 30000, false, false, 7, 20000},
+    {"ACutIntoTheOther", kBigFirst, 62, 25000, true, false, 7, -1},
+    {"ACutOfAllIntoItself", kBigFirst, 0, kBig, true, true, 0, -1},
+};
+
+// Edits run after the copy and the paste, each in one area.
+const std::function<void(TextArea &area)> kEditsAfterAPaste[] = {
+    [](TextArea &a) {
+        a.edits().select(0, 0);
+        QTest::keyClick(&a, Qt::Key_Q);
+    },
+    [](TextArea &a) {
+        a.edits().select(a.size(), a.size());
+        QTest::keyClick(&a, Qt::Key_Q);
+    },
+    [](TextArea &a) {
+        a.edits().select(a.size() / 2, a.size() / 2);
+        QTest::keyClick(&a, Qt::Key_Return);
+    },
+    [](TextArea &a) { QTest::keyClick(&a, Qt::Key_Backspace); },
+    [](TextArea &a) {
+        a.edits().select(10, a.size() - 10);
+        QTest::keyClick(&a, Qt::Key_Delete);
+    },
+    [](TextArea &a) { QTest::keyClick(&a, Qt::Key_Z, Qt::ControlModifier); },
+    [](TextArea &a) {
+        QTest::keyClick(&a, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&a, Qt::Key_Q);
+    },
+    [](TextArea &a) { QTest::keyClick(&a, Qt::Key_Z, Qt::ControlModifier); },
+    [](TextArea &a) { a.setText("a new text"); },
+};
+
+class CopyRoad : public ShownArea, public testing::WithParamInterface<CopyRoadRow>
+{
+};
+
+TEST_P(CopyRoad, EditsAfterACopyAndAPasteChangeNeitherTheClipboardNorTheOtherArea)
+{
+    const CopyRoadRow &row = GetParam();
+    TextArea second(&window);
+    second.show();
+    area->setText(row.first);
+    second.setText(kSecondText);
+    std::string first = row.first;
+    if (row.typedAtBefore >= 0) {
+        area->edits().select(row.typedAtBefore, row.typedAtBefore);
+        QTest::keyClick(area, Qt::Key_Q);
+        first.insert(static_cast<std::size_t>(row.typedAtBefore), "q");
+    }
+    const auto from = static_cast<std::size_t>(row.from);
+    const auto length = static_cast<std::size_t>(row.to - row.from);
+    const std::string copied = first.substr(from, length);
+    area->setFocus();
+    area->edits().select(row.from, row.to);
+    QTest::keyClick(area, row.cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+    if (row.cut)
+        first.erase(from, length);
+
+    TextArea &target = row.intoFirst ? *area : second;
+    std::string secondText = kSecondText;
+    std::string &pastedInto = row.intoFirst ? first : secondText;
+    target.setFocus();
+    TextArea::Pos at = row.pasteAt;
+    if (at >= 0)
+        target.edits().select(at, at);
+    else
+        at = row.from; // over the selection, which the copy left
+    const TextArea::Pos replaced = row.pasteAt >= 0 ? 0 : row.to - row.from;
+    QTest::keyClick(&target, Qt::Key_V, Qt::ControlModifier);
+    pastedInto.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(replaced), copied);
+    ASSERT_EQ(area->text(), first);
+    ASSERT_EQ(second.text(), secondText);
+
+    const QString bytesFormat = QString::fromLatin1(TextArea::kBytesMimeType);
+    const auto clipboardHolds = [&] {
+        const QMimeData *mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        return mime
+            && mime->data(bytesFormat) == QByteArray(copied.data(), static_cast<qsizetype>(copied.size()))
+            && mime->text() == ToQString(copied);
+    };
+    int step = 0;
+    for (const auto &edit : kEditsAfterAPaste) {
+        for (TextArea *edited : {area, &second}) {
+            TextArea &other = edited == area ? second : *area;
+            const std::string otherBefore = other.text();
+            edited->setFocus();
+            edit(*edited);
+            EXPECT_TRUE(clipboardHolds()) << "after edit " << step;
+            EXPECT_EQ(other.text(), otherBefore) << "after edit " << step;
+            ++step;
+        }
+    }
+    // And what the clipboard holds still pastes whole.
+    second.setText("");
+    second.setFocus();
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(second.text(), copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CopyRoad, testing::ValuesIn(kCopyRoads),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A long paste from the other area keeps the copy's snapshot as its undo record: undone and redone
+// after the first area wrote over the copied bytes, it gives them back all the same.
+TEST_F(ShownArea, APasteRedoneAfterItsSourceChangedGivesTheCopiedBytes)
+{
+    TextArea second(&window);
+    second.show();
+    area->setText(kBigFirst);
+    second.setText(kSecondText);
+    area->edits().select(0, kBig);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    second.setFocus();
+    second.edits().select(2, 2);
+    QTest::keyClick(&second, Qt::Key_V, Qt::ControlModifier);
+    std::string pasted = kSecondText;
+    pasted.insert(2, kBigFirst);
+    ASSERT_EQ(second.text(), pasted);
+
+    area->edits().select(kBig, kBig);
+    QTest::keyClick(area, Qt::Key_Q); // moves every byte of the first area
+    area->edits().selectAll();
+    QTest::keyClick(area, Qt::Key_Q);
+    for (int round = 0; round < 2; ++round) {
+        second.edits().undo();
+        EXPECT_EQ(second.text(), kSecondText);
+        second.edits().redo();
+        EXPECT_EQ(second.text(), pasted);
+        area->setText("the first area anew");
+    }
+}
+
 // A 0 byte is a character like any other: held, copied between areas and given back by undo.
 struct ZeroRow
 {
@@ -940,6 +1117,29 @@ TEST_F(XSelection, AnotherProgramGetsACopyAfterTheAreaChanged)
     const XRead text = readWithXclip("clipboard", "UTF8_STRING");
     ASSERT_TRUE(text.finished);
     EXPECT_EQ(text.out, ToQString(big).toUtf8());
+}
+
+// Every text target another program may ask for by the UTF-8 names gets the UTF-8 of the copied
+// bytes, the 0 byte as one 0 byte, from the selection as from the clipboard.
+TEST_F(XSelection, EveryUtf8TextTargetGivesTheUtf8OfTheBytes)
+{
+    const char *const targets[] = {"UTF8_STRING", "text/plain", "text/plain;charset=utf-8"};
+    area->setText(kOffered);
+    area->edits().select(kOfferedFrom, kOfferedTo);
+    area->edits().offerSelection();
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    const QByteArray utf8 = ToQString(kOffered.substr(kOfferedFrom, kOfferedTo - kOfferedFrom)).toUtf8();
+    ASSERT_TRUE(utf8.contains('\0'));
+    const XRead offered = readWithXclip("clipboard", "TARGETS");
+    ASSERT_TRUE(offered.finished);
+    EXPECT_TRUE(offered.out.contains("text/plain;charset=utf-8")) << offered.out.toStdString();
+    for (const char *selection : {"primary", "clipboard"}) {
+        for (const char *target : targets) {
+            const XRead text = readWithXclip(selection, target);
+            ASSERT_TRUE(text.finished) << selection << " " << target;
+            EXPECT_EQ(text.out, utf8) << selection << " " << target;
+        }
+    }
 }
 
 TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
