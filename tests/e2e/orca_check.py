@@ -303,15 +303,25 @@ def check_program(speech, work, big_line, main, app):
                    box=box_title)
     log("after each dialog (open and save, both sides, cancelled, ended in an error box) Tab is read")
 
-    # Up at the end of a 100 MiB text, and on by word and line.
-    key(*["Tab"] * 5, "space")
+    # Up at the end of a 100 MiB text, and on by word and line, in either area: from "Sair" (4)
+    # to the plain side's open button (9), then from the plain area (0) to the cipher side's (11).
+    key(*["Tab"] * 5)
+    navigate_big_text(speech, os.path.join(work, "big.txt"), big_line, 9, "Texto", "the plain area")
+    key(*["Tab"] * 11)
+    navigate_big_text(speech, os.path.join(work, "big.txt"), big_line, 10, "Texto cifrado", "the cipher area")
+
+
+def navigate_big_text(speech, path, big_line, tabs_back, area, what):
+    """From the focused open button: opens the 100 MiB file, goes back to its area, and reads
+    lines and words at the end of it, each within BIG_TEXT_SAY_WITHIN."""
+    key("space")
     dialog = wait_for('the dialog "Open"', lambda: window_named("Open"), 15)
     wait_for('the dialog "Open" active', lambda: active_window() == dialog, 15)
-    enter_path(os.path.join(work, "big.txt"))
-    speech.after(lambda: key("Return"), said_name("Abrir Arquivo"), "the main window after the 100 MiB load",
+    enter_path(path)
+    speech.after(lambda: key("Return"), said_name("Abrir Arquivo"), f"the main window after the 100 MiB load into {what}",
                  90)
-    speech.after(lambda: key(*["shift+Tab"] * 9), said_name("Texto"), "back to the plain area")
-    speech.after(lambda: key("ctrl+End"), r".", "Ctrl+End in the 100 MiB text")
+    speech.after(lambda: key(*["shift+Tab"] * tabs_back), said_name(area), f"back to {what}")
+    speech.after(lambda: key("ctrl+End"), r".", f"Ctrl+End in the 100 MiB text of {what}")
     line = re.escape(big_line) + r"\s*$"
     figures = []
     for step, keys, pattern in (("Up", ["Up"], line),
@@ -321,10 +331,10 @@ def check_program(speech, work, big_line, main, app):
                                 ("Ctrl+Left", ["ctrl+Left"], r"^fim\s*$"),
                                 ("Up", ["Up"], line),
                                 ("Down", ["Down"], line)):
-        _, took = speech.after(lambda: key(*keys), pattern, f"{step} near the end of the 100 MiB text",
+        _, took = speech.after(lambda: key(*keys), pattern, f"{step} near the end of the 100 MiB text of {what}",
                                BIG_TEXT_SAY_WITHIN)
         figures.append(f"{step} {took * 1000:.0f} ms")
-    log("in the 100 MiB text, from the key to what Orca said: " + ", ".join(figures))
+    log(f"in the 100 MiB text of {what}, from the key to what Orca said: " + ", ".join(figures))
 
 
 def main():
