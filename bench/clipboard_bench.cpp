@@ -14,8 +14,10 @@
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +79,18 @@ void press(TextArea &area, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A "Vm...:" figure of /proc/self/status, in KiB.
+long residentKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    }
+    return 0;
 }
 
 // Shift+Right and Shift+Left in turn over a selection of nearly the whole text, each with its
@@ -154,6 +169,36 @@ void BM_Paste(benchmark::State &state, std::size_t size, bool ownCopy)
     QGuiApplication::clipboard()->clear();
 }
 
+// Another program reads the program's own copy as text: `xclip -o` of UTF8_STRING into /dev/null,
+// this process answering while it waits (only on the X platform). Reports the process's peak
+// resident memory during the handover beside the text's size (the peak is reset before each read).
+void BM_OtherProgramReads(benchmark::State &state, std::size_t size)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    ShownArea shown(size);
+    shown.area.edits().selectAll();
+    press(shown.area, Qt::Key_C, Qt::ControlModifier);
+    double peakRatio = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak resident size starts again here
+        const long before = residentKiB("VmHWM:");
+        QProcess xclip;
+        xclip.setStandardOutputFile(QProcess::nullDevice());
+        xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+        xclip.waitForStarted();
+        while (xclip.state() != QProcess::NotRunning)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (xclip.exitCode() != 0)
+            state.SkipWithError("xclip failed");
+        peakRatio = std::max(peakRatio, static_cast<double>(residentKiB("VmHWM:") - before) * 1024 / size);
+    }
+    state.counters["extra_peak_per_text"] = peakRatio;
+    QGuiApplication::clipboard()->clear();
+}
+
 void BM_ToQString(benchmark::State &state, std::size_t size)
 {
     const std::string text = makeText(size);
@@ -217,6 +262,8 @@ void registerAll()
         once(benchmark::RegisterBenchmark(named("Paste/OwnCopy", size).c_str(), BM_Paste, size, true), true);
         once(benchmark::RegisterBenchmark(named("Paste/PlainText", size).c_str(), BM_Paste, size, false),
              true);
+        once(benchmark::RegisterBenchmark(named("Handover/XclipReads", size).c_str(), BM_OtherProgramReads,
+                                          size));
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/ToUtf8", size).c_str(), BM_ToUtf8, size, false));

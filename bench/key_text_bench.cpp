@@ -9,8 +9,8 @@
 // Ctrl+V into the key field, then "Criptografar" until its box has been open and closed; it prints
 // as JSON the resident set before the paste, the peak of the paste, the peak of the whole road
 // (VmHWM) and the resident set once the box has closed, with whether the paste was taken.
+#include "platform/accessible_text_ranges.h"
 #include "ui/uvelumo.h"
-#include "widgets/accessible_text_ranges.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 

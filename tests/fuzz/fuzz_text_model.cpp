@@ -1,6 +1,7 @@
 // Drives the text area's model with an edit script read from the input and checks it, step by
-// step, against a plain std::string: content, caret, selection, the line index, and that undo
-// and redo walk back and forth through the same texts.
+// step, against a plain std::string: content, caret, selection, the line index, that undo
+// and redo walk back and forth through the same texts, and that snapshots taken of the selection
+// (the clipboard's copies) keep their bytes through every later step, pasted back in included.
 #include "core/exception.h"
 #include "core/text/text_model.h"
 
@@ -81,9 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TextModel model(64, LineSpacing {2, 8});
     std::string ref;
     std::string base; // the text undo goes back to: the last whole replacement
+    struct Taken
+    {
+        TextSnapshot snapshot;
+        std::string bytes;
+    };
+    std::vector<Taken> taken; // the last few copies
 
     while (!script.done()) {
-        const std::uint8_t op = script.byte() % 10;
+        const std::uint8_t op = script.byte() % 12;
         const std::string before = ref;
         const Pos selStart = model.selectionStart();
         const Pos selEnd = model.selectionEnd();
@@ -161,6 +168,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 model.selectAll();
                 check(model.selectedText() == ref);
                 break;
+            case 10: // a copy of the selection
+                if (taken.size() == 3)
+                    taken.erase(taken.begin());
+                taken.push_back({model.snapshot(selStart, selEnd), model.selectedText()});
+                break;
+            case 11: { // a paste of one of the copies over the selection
+                if (taken.empty())
+                    break;
+                const Taken &copy = taken[script.byte() % taken.size()];
+                const std::string expected = ref.substr(0, selStart) + copy.bytes + ref.substr(selEnd);
+                model.insertSnapshot(copy.snapshot);
+                ref = expected;
+                break;
+            }
             }
         } catch (const Exception &e) {
             // Only the capacity refuses, and then nothing has changed.
@@ -172,6 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(model.equals(ref));
         checkLines(model, ref);
         checkCaret(model, ref);
+        for (const Taken &copy : taken) {
+            const auto [first, second] = copy.snapshot.pieces();
+            check(std::string(first) + std::string(second) == copy.bytes);
+        }
     }
     return 0;
 }

@@ -1,6 +1,6 @@
+#include "platform/accessible_text_ranges.h"
 #include "tests/support/row_name.h"
 #include "tests/support/wait.h"
-#include "widgets/accessible_text_ranges.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>

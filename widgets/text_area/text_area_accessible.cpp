@@ -1,8 +1,8 @@
 // The accessible interface of TextArea: text and editable text.
 
 #include "frame/text_codec.h"
+#include "platform/accessible_text_ranges.h"
 #include "widgets/accessible_editable_text.h"
-#include "widgets/accessible_text_ranges.h"
 #include "widgets/accessible_text_units.h"
 #include "widgets/text_area/text_area.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/accessible_text_ranges.h"
+#include "platform/accessible_text_ranges.h"
 
 #include <new>
 #include <utility>
