@@ -44,7 +44,9 @@ protected:
         layout->addWidget(other);
         window.resize(300, 200);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // On a real display the window manager maps the window first, which a machine whose every
+        // core is busy can hold up past the default five seconds.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         area->setFocus();
         (void)QTest::qWaitForWindowActive(&window); // where the platform activates windows
     }
