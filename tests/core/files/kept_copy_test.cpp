@@ -273,12 +273,6 @@ class DescriptorLimit : public FileTest
 
 TEST_F(DescriptorLimit, EverySaveInPlaceWritesWholeOrNothing)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The undefined-behaviour sanitizer opens a pipe to read an object's type safely; at the step
-    // where the save runs out of descriptors it has none for that, and reports the save's failure
-    // object as broken. The plain build runs every row.
-    GTEST_SKIP() << "the sanitizer needs a descriptor of its own at the failing step";
-#endif
     const std::string target = path("f");
     const std::string old = "old text";
     writeBytes(target, old);
