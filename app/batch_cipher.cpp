@@ -211,19 +211,6 @@ private:
     std::unique_ptr<char[]> m_out;
 };
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 // A pipe between programs holds 64 KiB by default; a larger one lets each side run longer between
 // waits. A descriptor that is no pipe refuses, and stays as it is.
 void widenPipe(int fd)
@@ -234,7 +221,7 @@ void widenPipe(int fd)
 void toStandardOutput(BatchTransform &transform, Input &input)
 {
     widenPipe(STDOUT_FILENO);
-    if (!transform.run(input, [](std::string_view bytes) { return writeAll(STDOUT_FILENO, bytes); }))
+    if (!transform.run(input, [](std::string_view bytes) { return WriteBytes(STDOUT_FILENO, bytes); }))
         throw FileError(FileError::Step::Write, "", errno);
 }
 

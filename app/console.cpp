@@ -53,7 +53,9 @@ std::string inLocaleEncoding(const std::string &utf8)
     return out;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+} // namespace
+
+bool WriteBytes(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -66,11 +68,9 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-} // namespace
-
 bool PrintText(int fd, const QString &text)
 {
-    return writeAll(fd, inLocaleEncoding(ArgumentBytes(text.toStdU16String())));
+    return WriteBytes(fd, inLocaleEncoding(ArgumentBytes(text.toStdU16String())));
 }
 
 void PrintWindowText(std::string_view windowsText)

@@ -64,8 +64,8 @@ def xpm_rows(path):
     width, height, count, per_pixel = (int(v) for v in strings[0].split()[:4])
     colours = {}
     for line in strings[1:1 + count]:
-        key, spec = line[:per_pixel], line[per_pixel:].split()
-        value = spec[spec.index('c') + 1]
+        key, fields = line[:per_pixel], line[per_pixel:].split()
+        value = fields[fields.index('c') + 1]
         if value.lower() == 'none':
             colours[key] = (0, 0, 0, 0)
         elif re.fullmatch(r'#[0-9A-Fa-f]{6}', value):
