@@ -27,9 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // The most bytes one part holds: the one buffer every transfer writes its parts into, and what a
-// reading program holds in the X server at a time. Measured with `xclip -o` of 100 MiB under
-// Xvfb: 256 KiB parts took 1.3x the time of 1 MiB parts, 4 MiB parts no less than 1 MiB; xclip
-// serving a file uses parts of about 1 MiB as well.
+// reading program holds in the X server at a time. Measured with `xclip -o` of 100 MiB under Xvfb
+// (a loaded machine): 256 KiB parts took 1.6x the time of 1 MiB parts, 4 MiB parts as long, 16 MiB
+// parts 1.3x; xclip serving a file uses parts of about 1 MiB as well.
 constexpr std::size_t kPartBytes = std::size_t(1) << 20;
 // What a ChangeProperty request needs beside its data.
 constexpr std::size_t kChangePropertyHeader = 24;
