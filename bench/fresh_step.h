@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -71,16 +72,25 @@ double Seconds(Work &&work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// Whether `step` needs more memory than the system has; if so, says so in the step's line.
-inline bool DoesNotFit(const Step &step)
+// Empty when `needs` bytes fit in what the system has now; else a line saying what is missing.
+inline std::string NoRoomFor(std::uint64_t needs)
 {
     constexpr std::uint64_t kMiB = 1 << 20;
     const std::uint64_t available = AvailableMemory();
-    if (step.needs <= available)
+    if (needs <= available)
+        return {};
+    return "skipped: needs " + std::to_string(needs / kMiB) + " MiB, " + std::to_string(available / kMiB)
+        + " MiB available";
+}
+
+// Whether `step` needs more memory than the system has; if so, says so in the step's line.
+inline bool DoesNotFit(const Step &step)
+{
+    const std::string missing = NoRoomFor(step.needs);
+    if (missing.empty())
         return false;
-    std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"skipped\": \"needs %llu MiB, %llu MiB available\"}\n",
-                step.name.c_str(), step.bareName.c_str(), static_cast<unsigned long long>(step.needs / kMiB),
-                static_cast<unsigned long long>(available / kMiB));
+    std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"skipped\": \"%s\"}\n", step.name.c_str(),
+                step.bareName.c_str(), missing.c_str());
     return true;
 }
 
@@ -94,22 +104,33 @@ inline int Run(const Step &step, bool bareFirst, const std::function<void()> &se
     };
     call(step.prepare);
     call(settle);
-    const auto afterIdle = [&](const std::function<void()> &work) {
+    // The page faults of a work, beside its time: fresh memory shows as one fault a page (or a
+    // huge page) that the work touches first.
+    const auto faults = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const auto afterIdle = [&](const std::function<void()> &work, long &faulted) {
         std::this_thread::sleep_for(kIdle);
+        const long before = faults();
         const double took = Seconds(work);
+        faulted = faults() - before;
         call(settle);
         return took;
     };
     double bareTime = 0;
     double stepTime = 0;
+    long bareFaults = 0;
+    long stepFaults = 0;
     const auto bare = [&] {
         call(step.beforeBare);
-        bareTime = afterIdle(step.bare);
+        bareTime = afterIdle(step.bare, bareFaults);
         call(step.afterBare);
     };
     const auto timedStep = [&] {
         call(step.beforeStep);
-        stepTime = afterIdle(step.step);
+        stepTime = afterIdle(step.step, stepFaults);
     };
     if (bareFirst) {
         bare();
@@ -120,10 +141,10 @@ inline int Run(const Step &step, bool bareFirst, const std::function<void()> &se
     }
     const bool complete = !step.complete || step.complete();
     std::printf(
-        "{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, \"bare_first\": %s, "
-        "\"complete\": %s}\n",
-        step.name.c_str(), step.bareName.c_str(), stepTime, bareTime, bareFirst ? "true" : "false",
-        complete ? "true" : "false");
+        "{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, \"step_faults\": %ld, "
+        "\"bare_faults\": %ld, \"bare_first\": %s, \"complete\": %s}\n",
+        step.name.c_str(), step.bareName.c_str(), stepTime, bareTime, stepFaults, bareFaults,
+        bareFirst ? "true" : "false", complete ? "true" : "false");
     std::fflush(stdout);
     return complete ? 0 : 1;
 }

@@ -8,7 +8,9 @@
 // text's size and the peak resident set (getrusage ru_maxrss) beside the resident set before: for
 // the memory figure, and for instruction counts under valgrind --tool=callgrind. `--fresh
 // Load/<shape>` runs one load and its bare program in a fresh process after the memory was idle
-// (bench/fresh_step.h).
+// (bench/fresh_step.h); `--bare-expand <file>` runs only the bare read that expands as it goes, on
+// that file, after the same idle, and prints its seconds and the text's size (bench/window's
+// reference for an open of lone CR breaks through the window).
 #include "bench/bare_read.h"
 #include "bench/fresh_step.h"
 #include "core/files/text_load.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -175,6 +178,13 @@ std::vector<fresh::Step> freshSteps()
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--bare-expand") == 0) {
+        std::this_thread::sleep_for(fresh::kIdle);
+        bare::Read made;
+        const double took = fresh::Seconds([&] { made = bare::ReadExpandAndIndex(argv[2]); });
+        std::printf("{\"bare_s\": %.6f, \"text\": %zu}\n", took, made.size);
+        return 0;
+    }
     if (const std::optional<int> fresh = fresh::Main(
             argc, argv, freshSteps(), [](const fresh::Step &step) { setUp(step.fixture.c_str()); }, tearDown))
         return *fresh;

@@ -396,8 +396,23 @@ void bareOpenPlain(const Shape &shape)
         benchmark::DoNotOptimize(bare::ReadExpandAndIndex(QFile::encodeName(shape.path).toStdString()).lines);
 }
 
+// Skips the benchmark, saying so, where `needs` bytes do not fit in the memory the system has.
+bool noRoom(benchmark::State &state, std::uint64_t needs)
+{
+    const std::string missing = fresh::NoRoomFor(needs);
+    if (!missing.empty())
+        state.SkipWithError(missing.c_str());
+    return !missing.empty();
+}
+
+// The most a settled step holds at once, as a multiple of its text: the plain area's, the cipher
+// area's, the bare program's and the copy it starts from.
+constexpr std::uint64_t kSettledNeedsPerText = 4;
+
 void BM_OpenPlain(benchmark::State &state, Shape *shape)
 {
+    if (noRoom(state, kSettledNeedsPerText * shape->textSize))
+        return;
     paired(
         state, [] { clear(plainArea()); }, [&] { bareOpenPlain(*shape); },
         [&] { openPlain(shape->path, true); });
@@ -407,6 +422,8 @@ void BM_OpenPlain(benchmark::State &state, Shape *shape)
 
 void BM_Encipher(benchmark::State &state, Shape *shape)
 {
+    if (noRoom(state, kSettledNeedsPerText * shape->textSize))
+        return;
     if (road->plainHolds != shape->path) {
         clear(plainArea());
         openPlain(shape->path);
@@ -461,6 +478,8 @@ void BM_Decipher(benchmark::State &state)
 // One character typed at the start of the plain area, and the repaint it causes.
 void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size)
 {
+    if (noRoom(state, kSettledNeedsPerText * size))
+        return;
     TextArea *area = plainArea();
     if (road->plainHolds != *path) {
         clear(area);
@@ -493,6 +512,8 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
 // How long the window is busy from the press of the open button to the paint that shows the text.
 void BM_OpenBigPlain(benchmark::State &state)
 {
+    if (noRoom(state, kSettledNeedsPerText * kBigFileSize))
+        return;
     TextArea *area = plainArea();
     for (auto _ : state) {
         state.PauseTiming();
