@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -196,27 +197,70 @@ void TextModel::checkFits(Pos size) const
     checkCapacity(size, m_capacity);
 }
 
+template<typename Step>
+void TextModel::eachWindow(Step &&step) const
+{
+    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
+    const auto [first, second] = m_buffer.pieces(0, size());
+    for (std::string_view piece : {first, second}) {
+        for (Pos done = 0; done < static_cast<Pos>(piece.size());) {
+            const auto part =
+                static_cast<std::size_t>(std::min(kWindow, static_cast<Pos>(piece.size()) - done));
+            step(piece.data() + done, part);
+            done += static_cast<Pos>(part);
+        }
+    }
+}
+
 IndexedText TextModel::transformed(const ByteTransform &transform) const
 {
     TextStorage made(size());
     LineIndex::Builder lines(m_lines.spacing());
     lines.expect(size());
     // A window at a time, indexed while it is still in the cache.
-    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
-    const auto [first, second] = m_buffer.pieces(0, size());
     char *to = made.data();
-    for (std::string_view piece : {first, second}) {
-        for (Pos done = 0; done < static_cast<Pos>(piece.size());) {
-            const auto step =
-                static_cast<std::size_t>(std::min(kWindow, static_cast<Pos>(piece.size()) - done));
-            transform(piece.data() + done, to, step);
-            lines.add({to, step});
-            to += step;
-            done += static_cast<Pos>(step);
-        }
-    }
+    eachWindow([&](const char *from, std::size_t part) {
+        transform(from, to, part);
+        lines.add({to, part});
+        to += part;
+    });
     const std::size_t lone = lines.loneBreaks();
     return IndexedText(std::move(made), lines.finish(), lone);
+}
+
+bool TextModel::takeTransformOf(const TextModel &source, const ByteTransform &transform)
+{
+    const Pos made = source.size();
+    checkCapacity(made, m_capacity);
+    char *to = &source != this ? m_buffer.overwritableFor(made) : nullptr;
+    if (!to)
+        return takeText(source.transformed(transform));
+    // Everything that can fail, first: the marks' room is reserved whole, so that adding them never
+    // allocates, the index they go into is made, and so is the window that compares the new bytes
+    // with the old ones while they agree.
+    LineIndex::Builder lines(m_lines.spacing());
+    lines.expect(made);
+    LineIndex index(m_lines.spacing());
+    bool same = made == size();
+    const auto window = same ? std::make_unique<char[]>(kTransformWindow) : nullptr;
+    source.eachWindow([&](const char *from, std::size_t part) {
+        if (same) {
+            transform(from, window.get(), part);
+            same = std::memcmp(window.get(), to, part) == 0;
+            if (!same)
+                std::memcpy(to, window.get(), part);
+        } else {
+            transform(from, to, part);
+        }
+        lines.add({to, part});
+        to += part;
+    });
+    if (same)
+        return false; // every byte was already what the transform made
+    m_buffer.overwritten(made);
+    m_lines = lines.finish(std::move(index));
+    replacedWhole();
+    return true;
 }
 
 bool TextModel::writeTo(const ByteSink &sink) const
@@ -253,6 +297,11 @@ void TextModel::replaceWith(IndexedText &&text) noexcept
     // Everything that can fail was done beside the content, in making the text and its index.
     m_buffer.adopt(std::move(text.m_storage));
     m_lines = std::move(text.m_lines);
+    replacedWhole();
+}
+
+void TextModel::replacedWhole() noexcept
+{
     m_history.clear();
     m_caret = m_anchor = 0;
     ++m_revision;
@@ -325,21 +374,23 @@ bool TextModel::insertOwned(std::string &&bytes, EditKind kind)
 bool TextModel::insertSnapshot(const TextSnapshot &snapshot, EditKind kind)
 {
     const auto [first, second] = snapshot.pieces();
-    if (kind == EditKind::Other && second.empty() && first.size() >= kKeptFrom
-        && !m_buffer.mayWriteOver(snapshot)) {
-        // Another text's bytes in one piece: the step keeps the snapshot as its record, and the
-        // content is filled from it, one copy of the bytes in all.
+    if (kind == EditKind::Other && second.empty() && first.size() >= kKeptFrom) {
+        // Bytes in one piece: the step keeps the snapshot as its record, and the content is filled
+        // from it, one copy of the bytes in all. Bytes of this text that the edit would move in
+        // place are copied out of the way first; a paste that builds a fresh block only reads them
+        // from the old one, which the snapshot then keeps.
         if (hasSelection())
             m_history.breakCoalescing();
         const Pos from = selectionStart();
         const Pos to = selectionEnd();
+        m_buffer.holdStill(snapshot, from, to);
         UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
         step.insertedShared = snapshot;
-        const std::string_view bytes = first;
+        const std::string_view bytes = snapshot.pieces().first;
         m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
         return true;
     }
-    // Gathered before the edit: bytes that this model's own edit may move, or in two pieces.
+    // Gathered before the edit: bytes in two pieces, or too few to be worth a shared record.
     std::string bytes = StringWithRoom(first.size() + second.size());
     bytes.append(first);
     bytes.append(second);
@@ -378,7 +429,10 @@ bool TextModel::redo()
     if (!canRedo())
         return false;
     const UndoHistory::Step &step = m_history.toRedo();
-    replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.insertedBytes());
+    const Pos to = step.pos + static_cast<Pos>(step.removed.size());
+    if (step.insertedShared.size() > 0)
+        m_buffer.holdStill(step.insertedShared, step.pos, to); // it may be this text's own bytes
+    replaceRange(step.pos, to, step.insertedBytes());
     m_history.redone();
     m_lastRemoved = step.removed;
     return true;

@@ -1,0 +1,121 @@
+// What the large steps cost in memory touched for the first time, read as the growth of the resident
+// set (the honest count of first touches, whatever the page size): a cipher action done again
+// writes over the text it replaces, a text replaced again takes the block of the one replaced
+// before, and a paste of the area's own copy touches only the new block it builds.
+#include "core/text/block_pool.h"
+#include "core/text/text_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Pos = TextModel::Pos;
+
+constexpr Pos kMiB = Pos(1) << 20;
+// Sparse marks, so that the index's own memory stays far below what the tests look for.
+constexpr LineIndex::Spacing kSparse {1024, 1 << 20};
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+std::size_t statusBytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return static_cast<std::size_t>(std::stoull(line.substr(line.find(':') + 1))) * 1024;
+    }
+    return 0;
+}
+
+// How far the resident set grew above what it was before `step`, at its highest while the step
+// ran: memory touched for the first time, also where the step gave it back before it ended.
+template<typename Step>
+std::size_t peakGrowth(Step &&step)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from the resident set
+    const std::size_t before = statusBytes("VmRSS");
+    step();
+    const std::size_t peak = statusBytes("VmHWM");
+    return peak - std::min(before, peak);
+}
+
+// Lines of 80 bytes of `letter` and their CR LF.
+TextStorage lines(Pos size, char letter = 'a')
+{
+    TextStorage storage(size);
+    char *bytes = storage.data();
+    std::memset(bytes, letter, static_cast<std::size_t>(size));
+    for (Pos at = 80; at + 1 < size; at += 82) {
+        bytes[at] = '\r';
+        bytes[at + 1] = '\n';
+    }
+    return storage;
+}
+
+ByteTransform adding(int key)
+{
+    return [key](const char *from, char *to, std::size_t size) {
+        std::transform(from, from + size, to, [key](char byte) { return static_cast<char>(byte + key); });
+    };
+}
+
+TEST(FirstTouch, ACipherActionDoneAgainWritesOverTheTextItReplaces)
+{
+    constexpr Pos kSize = 64 * kMiB;
+    TextModel plain(TextModel::kDefaultCapacity, kSparse);
+    TextModel cipher(TextModel::kDefaultCapacity, kSparse);
+    plain.takeText(lines(kSize));
+    ASSERT_TRUE(cipher.takeTransformOf(plain, adding(3)));
+
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(cipher.takeTransformOf(plain, adding(5))); });
+
+    EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
+        << "the cipher text was made in memory touched for the first time";
+    EXPECT_EQ(cipher.at(0), static_cast<unsigned char>('a' + 5));
+    EXPECT_EQ(cipher.at(80), static_cast<unsigned char>('\r' + 5));
+}
+
+// Where the old text cannot be written over (a load reads the file before it knows the text), the
+// new one takes the block that the text replaced the time before let go of.
+TEST(FirstTouch, ATextReplacedAgainTakesTheBlockOfTheOneReplacedBefore)
+{
+    constexpr Pos kSize = 64 * kMiB;
+    BlockPool::instance().releaseAll();
+    TextModel model(TextModel::kDefaultCapacity, kSparse);
+    ASSERT_TRUE(model.takeText(lines(kSize, 'a')));
+    ASSERT_TRUE(model.takeText(lines(kSize, 'b'))); // lets go of the first text's block
+
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.takeText(lines(kSize, 'c'))); });
+
+    EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
+        << "the new text went into memory touched for the first time";
+    EXPECT_EQ(model.at(kSize - 3), 'c');
+}
+
+TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
+{
+    constexpr Pos kSize = 32 * kMiB;
+    TextModel model(TextModel::kDefaultCapacity, kSparse);
+    model.takeText(lines(kSize));
+    model.selectAll();
+    const TextSnapshot copy = model.snapshot(0, kSize);
+    const Pos middle = kSize / 2 / 82 * 82; // a line start: the paste mends no break
+    model.setCaret(middle);
+
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.insertSnapshot(copy)); });
+
+    // The new text's block, and nothing besides beyond a little.
+    EXPECT_LE(grown, static_cast<std::size_t>(2 * kSize + 2 * kSize / 8))
+        << "the pasted bytes were gathered into fresh memory before they were copied in";
+    ASSERT_EQ(model.size(), 2 * kSize);
+    const auto [first, second] = copy.pieces();
+    EXPECT_EQ(first.size() + second.size(), static_cast<std::size_t>(kSize));
+    EXPECT_TRUE(model.equals(std::string(first.substr(0, middle)) + std::string(first)
+                             + std::string(first.substr(middle))));
+}
+
+} // namespace
