@@ -29,6 +29,7 @@
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
@@ -55,7 +56,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -251,7 +251,7 @@ void setUpRoad(const char *onlyShape, bool withBigFile)
     });
     road->window = std::make_unique<TfrmVelumo>();
     road->window->showAtStart();
-    control<QLineEdit>("edtChave")->setText(QString::number(kKey));
+    control<KeyField>("edtChave")->setText(QString::number(kKey));
     QApplication::processEvents();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,9 @@ enum class BoxWrap { Words, WordsOrAnywhere };
 // can show, not by the length of the text.
 QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
                      int maxHeight);
+// The same for Windows-1252 bytes, of which only the part a box can show is turned into characters.
+QString TextThatFits(std::string_view text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
+                     int maxHeight);
 
 // The informational message box behind ShowNotice: the title and a close box in its title bar, the
 // text in one word-wrapped label "Message", one button "OK" that is both the default and the
@@ -109,7 +113,7 @@ public:
 
 private:
     // Sizes the box to what it shows of `text`.
-    void layOut(const QString &text);
+    void layOut(const std::string &text);
 
     QLabel *m_message;
     QPushButton *m_ok;
