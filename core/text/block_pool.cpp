@@ -81,6 +81,15 @@ BlockPool::Mapping BlockPool::take(std::size_t length)
             return true;
         });
     }
+    char *data = mapFresh(length);
+    const std::lock_guard lock(m_lock);
+    m_inUse += length;
+    m_fresh += length;
+    return {data, length};
+}
+
+char *BlockPool::mapFresh(std::size_t length)
+{
     char *data = mapAligned(length);
     if (!data) {
         // The memory kept for later is worth less than the text that needs it now.
@@ -89,9 +98,21 @@ BlockPool::Mapping BlockPool::take(std::size_t length)
         if (!data)
             throw std::bad_alloc();
     }
+    return data;
+}
+
+BlockPool::Mapping BlockPool::grow(Mapping mapping, std::size_t length)
+{
+    char *data = mapFresh(length);
+    // Both ranges start on a huge-page boundary, so that huge pages move whole.
+    if (::mremap(mapping.data, mapping.length, mapping.length, MREMAP_MAYMOVE | MREMAP_FIXED, data)
+        == MAP_FAILED) {
+        unmap({data, length});
+        throw std::bad_alloc();
+    }
     const std::lock_guard lock(m_lock);
-    m_inUse += length;
-    m_fresh += length;
+    m_inUse += length - mapping.length;
+    m_fresh += length - mapping.length;
     return {data, length};
 }
 

@@ -58,6 +58,10 @@ public:
     // A mapping of `length` bytes (a multiple of kHugePage), marked for huge pages: a kept one
     // when one fits, else a new one. Throws std::bad_alloc.
     Mapping take(std::size_t length);
+    // The mapping made `length` bytes long (more than it is), its pages moved, not copied, to the
+    // start of a new mapping: the bytes it held are not touched again, and only the new part is
+    // memory not yet touched. The mapping may move. Throws std::bad_alloc, the mapping unchanged.
+    Mapping grow(Mapping mapping, std::size_t length);
     // A mapping taken from this pool, no longer used: kept or given back as the rule says.
     void give(Mapping mapping, Clock::time_point now = Clock::now()) noexcept;
     // Gives back the blocks kept for kKeepFor or longer.
@@ -77,6 +81,9 @@ private:
     };
     // Drops the oldest kept blocks until the rule's bounds hold; the lock is held.
     void trimLocked() noexcept;
+    // A new mapping of `length` bytes; when the system refuses it, every kept block goes back and
+    // it is asked again. Throws std::bad_alloc.
+    char *mapFresh(std::size_t length);
 
     mutable std::mutex m_lock;
     std::vector<Kept> m_kept; // oldest first

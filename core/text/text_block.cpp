@@ -2,6 +2,7 @@
 
 #include "core/text/block_pool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,6 +24,20 @@ TextBlock::TextBlock(std::size_t size)
     const BlockPool::Mapping mapping = BlockPool::instance().take(roundUp(size, kHugeBlock));
     m_data = mapping.data;
     m_mapped = mapping.length;
+}
+
+bool TextBlock::grow(std::size_t size)
+{
+    if (m_mapped == 0)
+        return false;
+    const std::size_t length = roundUp(size, kHugeBlock);
+    if (length > m_mapped) {
+        const BlockPool::Mapping grown = BlockPool::instance().grow({m_data, m_mapped}, length);
+        m_data = grown.data;
+        m_mapped = grown.length;
+    }
+    m_size = std::max(m_size, size);
+    return true;
 }
 
 TextBlock::TextBlock(TextBlock &&other) noexcept

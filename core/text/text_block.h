@@ -24,6 +24,10 @@ public:
 
     char *data() const { return m_data; }
     std::size_t size() const { return m_size; }
+    // Makes a mapped block `size` bytes long, keeping its bytes, by moving its pages rather than
+    // copying them (BlockPool::grow); the block may move. False for a block from the heap, which
+    // the caller copies. Throws std::bad_alloc, the block unchanged.
+    bool grow(std::size_t size);
 
 private:
     void release() noexcept;

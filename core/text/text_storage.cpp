@@ -22,6 +22,11 @@ void TextStorage::resize(Pos size)
         m_size = size;
         return;
     }
+    // A large block grows where it is, its bytes moved with its pages; only the new room is fresh.
+    if (m_block.grow(static_cast<std::size_t>(m_front + size))) {
+        m_size = size;
+        return;
+    }
     TextStorage larger(size);
     std::memcpy(larger.data(), data(), static_cast<std::size_t>(m_size));
     *this = std::move(larger);

@@ -24,7 +24,8 @@ public:
     Pos size() const { return m_size; }
     std::string_view view() const { return {data(), static_cast<std::size_t>(m_size)}; }
     // Makes the storage hold `size` bytes, keeping the first ones: a shorter size only shortens
-    // it, a longer one moves the bytes to a larger block. Throws std::bad_alloc.
+    // it, a longer one grows a large block where its pages are (see TextBlock::grow) and moves a
+    // small one's bytes to a larger block. Throws std::bad_alloc.
     void resize(Pos size);
 
     // Room left for typing around a text of `size` bytes after a whole-text replacement or a

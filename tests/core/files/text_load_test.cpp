@@ -7,6 +7,7 @@
 #include "tests/core/files/file_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/line_break_rule.h"
+#include "tests/support/resident_memory.h"
 #include "tests/support/row_name.h"
 
 #include <cstddef>
@@ -229,6 +230,27 @@ TEST(TextLoad, TooLongATextIsRefusedBeforeItIsReadWhole)
         EXPECT_STREQ(refused.what(), "Text exceeds memo capacity");
     }
     EXPECT_EQ(handed, 700u) << "the part that takes the text past 1500 bytes is the eighth";
+}
+
+// A plain text of CR LF lines whose first lone break stands near its end: the text read so far
+// moves into the larger room its mending needs, rather than being copied into fresh memory.
+TEST(TextLoad, ALoneBreakNearTheEndDoesNotCopyTheTextReadBeforeIt)
+{
+    const std::string line = std::string(80, 'a') + "\r\n";
+    const std::string text = repeated(line, (std::size_t(64) << 20) / line.size() * line.size()) + "end\n";
+    TextLoad load(LineBreaks::Normalise, TextModel::kDefaultCapacity);
+    IndexedText made;
+    const std::size_t grown = PeakGrowth([&] {
+        load.expect(text.size());
+        for (std::size_t at = 0; at < text.size(); at += kReadPart)
+            load.add(std::string_view(text).substr(at, kReadPart));
+        made = load.finish();
+    });
+
+    EXPECT_LE(grown, text.size() + text.size() / 8) << "the text read before the lone break was copied";
+    ASSERT_EQ(made.size(), static_cast<TextStorage::Pos>(text.size() + 1));
+    EXPECT_EQ(made.view().substr(text.size() - 8), "aa\r\nend\r\n");
+    EXPECT_EQ(made.view().substr(0, line.size()), line);
 }
 
 class ReadTextFileTest : public FileTest

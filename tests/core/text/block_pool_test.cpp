@@ -142,6 +142,28 @@ TEST(BlockPoolTime, GivesBackWhatWaitedItsTime)
     pool.give(text);
 }
 
+// A grown block keeps its bytes, moved with its pages: only the new part counts as fresh memory.
+TEST(BlockPoolGrow, MovesThePagesAndMapsOnlyTheNewPart)
+{
+    BlockPool pool;
+    BlockPool::Mapping block = pool.take(4 * kPage);
+    for (std::size_t i = 0; i < block.length; ++i)
+        block.data[i] = static_cast<char>(i * 7 + 1);
+    const std::size_t fresh = pool.freshBytes();
+
+    block = pool.grow(block, 10 * kPage);
+
+    ASSERT_EQ(block.length, 10 * kPage);
+    EXPECT_EQ(pool.freshBytes(), fresh + 6 * kPage);
+    EXPECT_EQ(pool.inUseBytes(), 10 * kPage);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < 4 * kPage; ++i)
+        wrong += block.data[i] != static_cast<char>(i * 7 + 1) ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+    std::memset(block.data + 4 * kPage, 'n', 6 * kPage); // the new part is the caller's
+    pool.give(block);
+}
+
 // Under an address-space limit, in a child of its own: a new block that the system refuses is had
 // once the kept blocks have gone back.
 TEST(BlockPoolPressure, GivesBackWhatItKeptWhenTheSystemRefusesANewBlock)

@@ -4,10 +4,10 @@
 // before, and a paste of the area's own copy touches only the new block it builds.
 #include "core/text/block_pool.h"
 #include "core/text/text_model.h"
+#include "tests/support/resident_memory.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,29 +21,6 @@ using Pos = TextModel::Pos;
 constexpr Pos kMiB = Pos(1) << 20;
 // Sparse marks, so that the index's own memory stays far below what the tests look for.
 constexpr LineIndex::Spacing kSparse {1024, 1 << 20};
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
-std::size_t statusBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0)
-            return static_cast<std::size_t>(std::stoull(line.substr(line.find(':') + 1))) * 1024;
-    }
-    return 0;
-}
-
-// How far the resident set grew above what it was before `step`, at its highest while the step
-// ran: memory touched for the first time, also where the step gave it back before it ended.
-template<typename Step>
-std::size_t peakGrowth(Step &&step)
-{
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from the resident set
-    const std::size_t before = statusBytes("VmRSS");
-    step();
-    const std::size_t peak = statusBytes("VmHWM");
-    return peak - std::min(before, peak);
-}
 
 // Lines of 80 bytes of `letter` and their CR LF.
 TextStorage lines(Pos size, char letter = 'a')
@@ -73,7 +50,7 @@ TEST(FirstTouch, ACipherActionDoneAgainWritesOverTheTextItReplaces)
     plain.takeText(lines(kSize));
     ASSERT_TRUE(cipher.takeTransformOf(plain, adding(3)));
 
-    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(cipher.takeTransformOf(plain, adding(5))); });
+    const std::size_t grown = PeakGrowth([&] { ASSERT_TRUE(cipher.takeTransformOf(plain, adding(5))); });
 
     EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
         << "the cipher text was made in memory touched for the first time";
@@ -91,7 +68,7 @@ TEST(FirstTouch, ATextReplacedAgainTakesTheBlockOfTheOneReplacedBefore)
     ASSERT_TRUE(model.takeText(lines(kSize, 'a')));
     ASSERT_TRUE(model.takeText(lines(kSize, 'b'))); // lets go of the first text's block
 
-    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.takeText(lines(kSize, 'c'))); });
+    const std::size_t grown = PeakGrowth([&] { ASSERT_TRUE(model.takeText(lines(kSize, 'c'))); });
 
     EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
         << "the new text went into memory touched for the first time";
@@ -108,7 +85,7 @@ TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
     const Pos middle = kSize / 2 / 82 * 82; // a line start: the paste mends no break
     model.setCaret(middle);
 
-    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.insertSnapshot(copy)); });
+    const std::size_t grown = PeakGrowth([&] { ASSERT_TRUE(model.insertSnapshot(copy)); });
 
     // The new text's block, and nothing besides beyond a little.
     EXPECT_LE(grown, static_cast<std::size_t>(2 * kSize + 2 * kSize / 8))
