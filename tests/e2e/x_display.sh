@@ -121,6 +121,16 @@ start_display() {
     fi
 }
 
+# put_selection SELECTION TEXT: puts TEXT on the X selection (primary or clipboard) with xclip, then
+# waits until xclip reads it back. xclip returns before its claim has reached the server: the child
+# it leaves behind sends it, and on a loaded machine a key pressed next may reach the program first.
+put_selection() {
+    printf '%s' "$2" | LC_ALL=C.UTF-8 xclip -i -selection "$1"
+    selection_is() { [ "$(LC_ALL=C.UTF-8 xclip -o -selection "$1" 2>/dev/null)" = "$2" ]; }
+    poll 10 selection_is "$1" "$2" \
+        || fail "the $1 selection holds \"$(xclip -o -selection "$1" 2>/dev/null)\" after xclip put \"$2\" there"
+}
+
 # Id of the visible window whose whole name is NAME, or false. xdotool matches names without
 # regard to case; the name is compared exactly here.
 window_named() {
