@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -76,6 +77,10 @@ private:
 // IN: a file, or standard input.
 class Input
 {
+    // How long, in milliseconds, a wait on the input goes without looking whether a stop was
+    // asked for: the longest a stop that came just before the wait can go unseen.
+    static constexpr int kStopLook = 100;
+
 public:
     // Throws FileError (Step::Open) as a load would: the system's error, EISDIR for a folder.
     explicit Input(const QByteArray &name)
@@ -119,6 +124,19 @@ public:
     std::size_t read(char *into, std::size_t room)
     {
         for (;;) {
+            // A stop that came before the read began would not break a wait on a pipe or a
+            // terminal that never speaks again: the read waits only once the input has something,
+            // and between looks at the stop, which a signal ends at once.
+            if (g_stopSignal != 0)
+                return 0;
+            if (!m_regular) {
+                pollfd ready {m_fd, POLLIN, 0};
+                const int polled = ::poll(&ready, 1, kStopLook);
+                if (polled < 0 && errno != EINTR)
+                    fail(errno);
+                if (polled <= 0)
+                    continue;
+            }
             const ssize_t got = ::read(m_fd, into, room);
             if (got >= 0)
                 return static_cast<std::size_t>(got);

@@ -1,6 +1,10 @@
 // The shift and the line-break normalisation beside memcpy of the same bytes, and the shift in place
 // beside a hand-vectorised add, in one run, so that the ratios do not depend on the machine.
-// bench/run prints the ratios.
+// bench/run prints the ratios. `--fresh <step>` runs the shift into new memory or a normalisation
+// of 100 MiB in a fresh process after the memory was idle, beside a bare program paying the same
+// first touch (bench/fresh_step.h).
+#include "bench/bare_fresh_memory.h"
+#include "bench/fresh_step.h"
 #include "bench/hand_vectorised_add.h"
 #include "cipher/shift_cipher.h"
 #include "core/line_breaks.h"
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -148,4 +153,65 @@ BENCHMARK(BM_NormalizeNoBreaks)->Arg(1 * kMiB)->Arg(64 * kMiB);
 BENCHMARK(BM_CheckKeyTextLeadingZeros)->Arg(1024)->Arg(1 * kMiB)->Arg(10 * kMiB);
 BENCHMARK(BM_CheckKeyTextNoNumber)->Arg(1024)->Arg(1 * kMiB)->Arg(10 * kMiB);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The steps that make a new text, each into memory the process never had: the shift into a new
+// block beside an out-of-place add, the normalisation of LF lines beside a copy that puts a CR
+// before each LF, and of a text without breaks beside a byte copy.
+std::vector<fresh::Step> freshSteps()
+{
+    constexpr std::size_t kSize = 100 * kMiB;
+    static std::string text;
+    static std::uint64_t made[2];
+    const auto same = [] {
+        return made[0] == made[1];
+    };
+    return {
+        {
+            .name = "ShiftForwardInto/100MiB",
+            .bareName = "out-of-place add into fresh memory",
+            .prepare = [] { text = lfText(kSize); },
+            .bare = [] { made[0] = bare::AddFresh(text.data(), text.size(), 7); },
+            .step =
+                [] {
+                    HugeBlock into(text.size());
+                    ShiftForwardInto(text.data(), into.data(), text.size(), 7);
+                    made[1] = static_cast<unsigned char>(into.data()[text.size() - 1]);
+                },
+            .complete = same,
+            .needs = 3 * kSize,
+        },
+        {
+            .name = "NormalizeLfLines/100MiB",
+            .bareName = "copy into fresh memory, a CR put before each LF",
+            .prepare = [] { text = lfText(kSize); },
+            .bare = [] { made[0] = bare::ExpandLfLines(text.data(), text.size()); },
+            .step = [] { made[1] = NormalizeLineBreaks(text).size(); },
+            .complete = same,
+            .needs = 4 * kSize,
+        },
+        {
+            .name = "NormalizeNoBreaks/100MiB",
+            .bareName = "byte copy into fresh memory",
+            .prepare = [] { text.assign(kSize, 'x'); },
+            .bare = [] { made[0] = bare::Copy(text.data(), text.size()); },
+            .step = [] { made[1] = static_cast<unsigned char>(NormalizeLineBreaks(text).back()); },
+            .complete = same,
+            .needs = 3 * kSize,
+        },
+    };
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> fresh = fresh::Main(argc, argv, freshSteps()))
+        return *fresh;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

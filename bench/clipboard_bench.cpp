@@ -10,6 +10,11 @@
 //
 // The selection is only offered where there is one: run it on the X platform (bench/run starts a
 // display of its own); on another platform the selection figures leave the selection out.
+//
+// `--fresh <step>` runs a paste or a conversion of 100 MiB in a fresh process after the memory was
+// idle, beside a bare program paying the same first touch (bench/fresh_step.h).
+#include "bench/bare_fresh_memory.h"
+#include "bench/fresh_step.h"
 #include "bench/huge_block.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +175,33 @@ void BM_Paste(benchmark::State &state, std::size_t size, bool ownCopy)
     QGuiApplication::clipboard()->clear();
 }
 
+// Ctrl+V of the program's own copy of a text as large into an area that holds it: at its end, or at
+// a line start in its middle (so that the paste mends no break). The area gets its text again
+// between runs, untimed.
+void BM_PasteIntoText(benchmark::State &state, std::size_t size, bool middle)
+{
+    const std::string text = makeText(size);
+    ShownArea shown(0);
+    {
+        ShownArea source(0);
+        source.area.setText(text);
+        source.area.edits().selectAll();
+        press(source.area, Qt::Key_C, Qt::ControlModifier);
+    }
+    for (auto _ : state) {
+        shown.area.setText(text);
+        QApplication::processEvents();
+        const auto at = static_cast<TextArea::Pos>(middle ? size / 2 / 82 * 82 : size);
+        shown.area.edits().select(at, at);
+        const auto start = std::chrono::steady_clock::now();
+        press(shown.area, Qt::Key_V, Qt::ControlModifier);
+        state.SetIterationTime(seconds(start));
+        if (shown.area.size() != static_cast<TextArea::Pos>(2 * size))
+            state.SkipWithError("the paste did not insert the copy");
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
 // Another program reads the program's own copy as text: `xclip -o` of UTF8_STRING into /dev/null,
 // this process answering while it waits (only on the X platform). Reports the process's peak
 // resident memory during the handover beside the text's size (the peak is reset before each read).
@@ -262,6 +295,12 @@ void registerAll()
         once(benchmark::RegisterBenchmark(named("Paste/OwnCopy", size).c_str(), BM_Paste, size, true), true);
         once(benchmark::RegisterBenchmark(named("Paste/PlainText", size).c_str(), BM_Paste, size, false),
              true);
+        once(benchmark::RegisterBenchmark(named("Paste/OwnCopyAtEnd", size).c_str(), BM_PasteIntoText, size,
+                                          false),
+             true);
+        once(benchmark::RegisterBenchmark(named("Paste/OwnCopyInMiddle", size).c_str(), BM_PasteIntoText,
+                                          size, true),
+             true);
         once(benchmark::RegisterBenchmark(named("Handover/XclipReads", size).c_str(), BM_OtherProgramReads,
                                           size));
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
@@ -272,6 +311,119 @@ void registerAll()
     }
 }
 
+// ---- in a fresh process, after the memory was idle ----
+
+// What a fresh step works on; it all goes before the application.
+struct FreshState
+{
+    std::unique_ptr<ShownArea> source;
+    std::unique_ptr<ShownArea> target;
+    std::string text;
+    QString string;
+    std::uint64_t made[2] = {};
+};
+std::unique_ptr<FreshState> gFresh;
+
+// The steps that allocate for 100 MiB of text: Ctrl+V into an empty area of the program's own copy
+// beside a byte copy into fresh memory that indexes as it goes, and of plain text from elsewhere
+// beside a narrowing copy that puts a CR before each LF and indexes as it goes; the conversions,
+// each beside a copy of the same bytes into fresh memory that widens or narrows them as it goes.
+std::vector<fresh::Step> freshSteps()
+{
+    constexpr std::size_t kSize = 100 * kMiB;
+    const auto withText = [] {
+        gFresh = std::make_unique<FreshState>();
+        gFresh->text = makeText(kSize);
+    };
+    const auto pasted = [] {
+        return gFresh->target->area.size() >= static_cast<TextArea::Pos>(kSize);
+    };
+    const auto same = [] {
+        return gFresh->made[0] == gFresh->made[1];
+    };
+    return {
+        {
+            .name = "Paste/OwnCopy/100MiB",
+            .bareName = "byte copy into fresh memory + index, one pass",
+            .prepare =
+                [withText] {
+                    withText();
+                    gFresh->source = std::make_unique<ShownArea>(0);
+                    gFresh->source->area.setText(gFresh->text);
+                    gFresh->source->area.edits().selectAll();
+                    press(gFresh->source->area, Qt::Key_C, Qt::ControlModifier);
+                    gFresh->target = std::make_unique<ShownArea>(0);
+                },
+            .bare =
+                [] {
+                    benchmark::DoNotOptimize(bare::CopyAndIndex(gFresh->text.data(), gFresh->text.size()));
+                },
+            .step = [] { press(gFresh->target->area, Qt::Key_V, Qt::ControlModifier); },
+            .complete = pasted,
+            .needs = 5 * kSize,
+        },
+        {
+            .name = "Paste/PlainText/100MiB",
+            .bareName = "narrowing copy into fresh memory, CR before each LF, + index, one pass",
+            .prepare =
+                [withText] {
+                    withText();
+                    for (std::size_t i = 80; i + 1 < kSize; i += 82)
+                        gFresh->text[i] = 'r'; // the CR of each break
+                    gFresh->string = ToQString(gFresh->text);
+                    auto *mime = new QMimeData;
+                    mime->setText(gFresh->string);
+                    QGuiApplication::clipboard()->setMimeData(mime);
+                    gFresh->target = std::make_unique<ShownArea>(0);
+                },
+            .bare =
+                [] {
+                    benchmark::DoNotOptimize(
+                        bare::NarrowExpandAndIndex(reinterpret_cast<const char16_t *>(gFresh->string.utf16()),
+                                                   static_cast<std::size_t>(gFresh->string.size())));
+                },
+            .step = [] { press(gFresh->target->area, Qt::Key_V, Qt::ControlModifier); },
+            .complete = pasted,
+            .needs = 8 * kSize,
+        },
+        {
+            .name = "Convert/ToQString/100MiB",
+            .bareName = "widening copy into fresh memory",
+            .prepare = withText,
+            .bare = [] { gFresh->made[0] = bare::Widen(gFresh->text.data(), gFresh->text.size()); },
+            .step = [] { gFresh->made[1] = ToQString(gFresh->text).back().unicode(); },
+            .complete = same,
+            .needs = 4 * kSize,
+        },
+        {
+            .name = "Convert/FromQString/100MiB",
+            .bareName = "narrowing copy into fresh memory",
+            .prepare =
+                [withText] {
+                    withText();
+                    gFresh->string = ToQString(gFresh->text);
+                },
+            .bare =
+                [] {
+                    gFresh->made[0] = bare::Narrow(reinterpret_cast<const char16_t *>(gFresh->string.utf16()),
+                                                   static_cast<std::size_t>(gFresh->string.size()));
+                },
+            .step = [] { gFresh->made[1] = static_cast<unsigned char>(FromQString(gFresh->string).back()); },
+            .complete = same,
+            .needs = 5 * kSize,
+        },
+        {
+            .name = "Convert/ToUtf8/100MiB",
+            .bareName = "byte copy into fresh memory (the text is ASCII)",
+            .prepare = withText,
+            .bare = [] { gFresh->made[0] = bare::Copy(gFresh->text.data(), gFresh->text.size()); },
+            .step = [] { gFresh->made[1] = static_cast<unsigned char>(ToUtf8(gFresh->text).back()); },
+            .complete = same,
+            .needs = 3 * kSize,
+        },
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -279,6 +431,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const auto freshTearDown = [] {
+        QGuiApplication::clipboard()->clear();
+        gFresh.reset();
+    };
+    if (const std::optional<int> fresh =
+            fresh::Main(argc, argv, freshSteps(), {}, freshTearDown, [] { QApplication::processEvents(); }))
+        return *fresh;
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

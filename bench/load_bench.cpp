@@ -6,8 +6,13 @@
 //
 // `--once program|bare <shape>` instead runs one load in a fresh process and prints, as JSON, the
 // text's size and the peak resident set (getrusage ru_maxrss) beside the resident set before: for
-// the memory figure, and for instruction counts under valgrind --tool=callgrind.
+// the memory figure, and for instruction counts under valgrind --tool=callgrind. `--fresh
+// Load/<shape>` runs one load and its bare program in a fresh process after the memory was idle
+// (bench/fresh_step.h); `--bare-expand <file>` runs only the bare read that expands as it goes, on
+// that file, after the same idle, and prints its seconds and the text's size (bench/window's
+// reference for an open of lone CR breaks through the window).
 #include "bench/bare_read.h"
+#include "bench/fresh_step.h"
 #include "core/files/text_load.h"
 #include "core/text/text_model.h"
 
@@ -19,7 +24,9 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -145,10 +152,42 @@ int runOnce(const char *who, const Shape &shape)
     return 0;
 }
 
+// Each load in a fresh process beside its bare program; the fixture is the shape whose file it reads.
+std::vector<fresh::Step> freshSteps()
+{
+    std::vector<fresh::Step> steps;
+    for (const Shape &shape : gShapes) {
+        const bool loneCr = std::strcmp(shape.name, "loneCr") == 0;
+        // The text the load makes, and the bare program's as large, at once at most.
+        const std::uint64_t text = loneCr ? 2 * kFileSize : kFileSize;
+        static std::size_t sizes[2];
+        steps.push_back({
+            .name = std::string("Load/") + shape.name,
+            .bareName = loneCr ? "read + expand + index as it goes" : "read + index, one pass",
+            .bare = [&shape] { sizes[0] = bareLoad(shape); },
+            .step = [&shape] { sizes[1] = programLoad(shape); },
+            .complete = [] { return sizes[0] == sizes[1] && sizes[0] > 0; },
+            .needs = 3 * text,
+            .fixture = shape.name,
+        });
+    }
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--bare-expand") == 0) {
+        std::this_thread::sleep_for(fresh::kIdle);
+        bare::Read made;
+        const double took = fresh::Seconds([&] { made = bare::ReadExpandAndIndex(argv[2]); });
+        std::printf("{\"bare_s\": %.6f, \"text\": %zu}\n", took, made.size);
+        return 0;
+    }
+    if (const std::optional<int> fresh = fresh::Main(
+            argc, argv, freshSteps(), [](const fresh::Step &step) { setUp(step.fixture.c_str()); }, tearDown))
+        return *fresh;
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
         setUp(argv[3]);
         int result = 1;

@@ -23,9 +23,9 @@
 // (getrusage ru_maxrss), as JSON. `--fresh <step>` runs one step that allocates for the text in a
 // fresh process after the memory was idle, beside its bare program (see kIdle); `--fresh-steps`
 // lists them, and `--fresh-x-steps` those another program takes part in through the X server.
-#include "bench/bare_line_index.h"
+#include "bench/bare_fresh_memory.h"
 #include "bench/bare_read.h"
-#include "bench/huge_block.h"
+#include "bench/fresh_step.h"
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "ui/uvelumo.h"
@@ -333,51 +333,9 @@ void bareReadAndIndex(const QString &file)
     benchmark::DoNotOptimize(bare::ReadAndIndex(QFile::encodeName(file).toStdString()).lines);
 }
 
-// The add of `key` to every byte from `text` into fresh huge-page memory, a part at a time (AVX2,
-// which the machines the figures are taken on have), each part's lines indexed while it is still in
-// the cache: one pass, as a cipher action makes it.
-__attribute__((target("avx2"))) void bareShiftAndIndex(const std::string &text)
+void bareShiftAndIndex(const std::string &text)
 {
-    const std::size_t size = text.size();
-    HugeBlock block(size);
-    bare::RunningIndex index(block.data());
-    const __m256i add = _mm256_set1_epi8(static_cast<char>(kKey));
-    std::size_t i = 0;
-    while (i < size) {
-        const std::size_t part = std::min(size, i + bare::RunningIndex::kPart);
-        for (; i + 32 <= part; i += 32) {
-            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text.data() + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(block.data() + i), _mm256_add_epi8(bytes, add));
-        }
-        for (; i < part; ++i)
-            block.data()[i] = static_cast<char>(text[i] + kKey);
-        index.upTo(block.data() + i);
-    }
-    benchmark::DoNotOptimize(index.finish(block.data() + size));
-}
-
-// A byte copy of `text` into fresh huge-page memory: what a copy of the selection is held to.
-void bareCopy(const std::string &text)
-{
-    HugeBlock block(text.size());
-    std::memcpy(block.data(), text.data(), text.size());
-    benchmark::DoNotOptimize(block.data());
-    benchmark::ClobberMemory();
-}
-
-// A byte copy of `text` into fresh huge-page memory, a part at a time, each part's lines indexed
-// while it is in the cache: the least a paste can do to hold its own copy of the bytes with their
-// lines known, wherever it goes in the text.
-void bareCopyAndIndex(const std::string &text)
-{
-    HugeBlock block(text.size());
-    bare::RunningIndex index(block.data());
-    for (std::size_t i = 0; i < text.size(); i += bare::RunningIndex::kPart) {
-        const std::size_t part = std::min(bare::RunningIndex::kPart, text.size() - i);
-        std::memcpy(block.data() + i, text.data() + i, part);
-        index.upTo(block.data() + i + part);
-    }
-    benchmark::DoNotOptimize(index.finish(block.data() + text.size()));
+    benchmark::DoNotOptimize(bare::AddAndIndex(text.data(), text.size(), static_cast<char>(kKey)));
 }
 
 // A save as the safe save does it: a new file beside, written, synced and renamed over the old.
@@ -388,9 +346,11 @@ void bareSave(const std::string &text)
     const int fd = ::open(beside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         std::abort();
+    // In 4 MiB blocks, as dd bs=4M writes them.
+    constexpr std::size_t kBlock = 4 * kMiB;
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t put = ::write(fd, text.data() + done, std::min(kBlock, text.size() - done));
         if (put <= 0)
             std::abort();
         done += static_cast<std::size_t>(put);
@@ -436,8 +396,23 @@ void bareOpenPlain(const Shape &shape)
         benchmark::DoNotOptimize(bare::ReadExpandAndIndex(QFile::encodeName(shape.path).toStdString()).lines);
 }
 
+// Skips the benchmark, saying so, where `needs` bytes do not fit in the memory the system has.
+bool noRoom(benchmark::State &state, std::uint64_t needs)
+{
+    const std::string missing = fresh::NoRoomFor(needs);
+    if (!missing.empty())
+        state.SkipWithError(missing.c_str());
+    return !missing.empty();
+}
+
+// The most a settled step holds at once, as a multiple of its text: the plain area's, the cipher
+// area's, the bare program's and the copy it starts from.
+constexpr std::uint64_t kSettledNeedsPerText = 4;
+
 void BM_OpenPlain(benchmark::State &state, Shape *shape)
 {
+    if (noRoom(state, kSettledNeedsPerText * shape->textSize))
+        return;
     paired(
         state, [] { clear(plainArea()); }, [&] { bareOpenPlain(*shape); },
         [&] { openPlain(shape->path, true); });
@@ -447,6 +422,8 @@ void BM_OpenPlain(benchmark::State &state, Shape *shape)
 
 void BM_Encipher(benchmark::State &state, Shape *shape)
 {
+    if (noRoom(state, kSettledNeedsPerText * shape->textSize))
+        return;
     if (road->plainHolds != shape->path) {
         clear(plainArea());
         openPlain(shape->path);
@@ -501,6 +478,8 @@ void BM_Decipher(benchmark::State &state)
 // One character typed at the start of the plain area, and the repaint it causes.
 void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size)
 {
+    if (noRoom(state, kSettledNeedsPerText * size))
+        return;
     TextArea *area = plainArea();
     if (road->plainHolds != *path) {
         clear(area);
@@ -533,6 +512,8 @@ void BM_Keystroke(benchmark::State &state, const QString *path, std::size_t size
 // How long the window is busy from the press of the open button to the paint that shows the text.
 void BM_OpenBigPlain(benchmark::State &state)
 {
+    if (noRoom(state, kSettledNeedsPerText * kBigFileSize))
+        return;
     TextArea *area = plainArea();
     for (auto _ : state) {
         state.PauseTiming();
@@ -629,33 +610,7 @@ int measurePeakMemory(const Shape &shape)
     return complete ? 0 : 1;
 }
 
-// ---- one step in a fresh process, after the memory was idle ----
-
-// Memory freed more than about 2 s ago may go back to the host (a virtual machine's balloon that
-// reports free pages), and touching it again is what a user's first open or cipher action of a
-// session pays. `--fresh <step>` runs one step once in a process of its own, after the memory was
-// idle for this long, and its bare program in the same process, after the same idle; the one that
-// goes first is the bare program with `--bare-first`, the step otherwise.
-constexpr auto kIdle = std::chrono::seconds(3);
-
-struct FreshStep
-{
-    std::string name; // "<shape>/<step>"
-    std::string shape; // the file it needs: a shape's name, or "big" for the 1 GiB file
-    std::string bareName; // what the bare program does, for the table
-    std::function<void()> prepare; // untimed, before the first idle
-    std::function<void()> bare;
-    std::function<void()> step;
-    std::function<bool()> complete; // whether the step did all its work
-    // Untimed, before the idle that precedes the bare program, after it, and before the step's idle.
-    std::function<void()> beforeBare = [] {
-    };
-    std::function<void()> afterBare = [] {
-    };
-    std::function<void()> beforeStep = [] {
-    };
-    bool needsX = false; // another program reads the clipboard through the X server
-};
+// ---- one step in a fresh process, after the memory was idle (bench/fresh_step.h) ----
 
 std::string freshText; // the bytes a bare program starts from, taken while preparing
 
@@ -751,93 +706,152 @@ PictureButton *button(const char *name)
     return control<PictureButton>(name);
 }
 
+// The most memory a fresh step holds at once, as a multiple of the text: the area's text, the other
+// area's, the copy a bare program starts from, the bare program's own and the clipboard's.
+constexpr std::uint64_t kFreshNeedsPerText = 6;
+
+// Whether the step and its bare program did all their work; a failure the road saw is printed.
+bool freshComplete(const std::function<bool()> &check)
+{
+    if (!road->failure.empty())
+        std::fprintf(stderr, "%s\n", road->failure.c_str());
+    return road->failure.empty() && check();
+}
+
 // The steps that allocate for the text, each beside the bare program that pays the same first touch:
 // an open beside a read into fresh memory with a one-pass index, a cipher action beside an
 // out-of-place add into fresh memory, Ctrl+C beside a byte copy into fresh memory, and Ctrl+V of the
 // program's own copy into a full area (at its end, and at a line start in its middle) beside a
-// byte copy into fresh memory that indexes as it goes. The 1 GiB file is left out under
-// VELUMO_BENCH_SKIP_1GIB.
-std::vector<FreshStep> freshSteps()
+// byte copy into fresh memory that indexes as it goes. Each step's fixture is the shape whose file
+// it needs ("big" for the 1 GiB file, left out under VELUMO_BENCH_SKIP_1GIB).
+std::vector<fresh::Step> freshSteps()
 {
-    std::vector<FreshStep> steps;
+    std::vector<fresh::Step> steps;
     std::vector<std::string> shapes = {"lines80", "loneCr"};
     if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
         shapes.emplace_back("big");
+    const auto needs = [](const std::string &name) {
+        const std::uint64_t text = name == "big" ? kBigFileSize
+            : name == "loneCr"                   ? 2 * kFileSize
+                                                 : kFileSize;
+        return kFreshNeedsPerText * text;
+    };
     for (const std::string &name : shapes) {
         const auto shape = [name] {
             return freshShape(name);
         };
-        const char *read = name == "loneCr" ? "read + expand + index as it goes" : "read + index, one pass";
-        steps.push_back({name + "/OpenPlain", name, read, [] {}, [shape] { bareOpenPlain(shape()); },
-                         [shape] { openPlain(shape().path, true); },
-                         [shape] {
-                             return plainArea()->size() == TextArea::Pos(shape().textSize);
-                         }});
-        steps.push_back({name + "/Encipher", name, "add into fresh memory + index, one pass",
-                         [shape] {
-                             openPlain(shape().path);
-                             freshText = plainArea()->text();
-                         },
-                         [] { bareShiftAndIndex(freshText); },
-                         [] { pressUntilShown(button("btnCriptografar"), cipherArea()); },
-                         [shape] {
-                             return cipherArea()->size() == TextArea::Pos(shape().textSize);
-                         }});
+        steps.push_back({
+            .name = name + "/OpenPlain",
+            .bareName = name == "loneCr" ? "read + expand + index as it goes" : "read + index, one pass",
+            .bare = [shape] { bareOpenPlain(shape()); },
+            .step = [shape] { openPlain(shape().path, true); },
+            .complete =
+                [shape] {
+                    return freshComplete(
+                        [&] { return plainArea()->size() == TextArea::Pos(shape().textSize); });
+                },
+            .needs = needs(name),
+            .fixture = name,
+        });
+        steps.push_back({
+            .name = name + "/Encipher",
+            .bareName = "add into fresh memory + index, one pass",
+            .prepare =
+                [shape] {
+                    openPlain(shape().path);
+                    freshText = plainArea()->text();
+                },
+            .bare = [] { bareShiftAndIndex(freshText); },
+            .step = [] { pressUntilShown(button("btnCriptografar"), cipherArea()); },
+            .complete =
+                [shape] {
+                    return freshComplete(
+                        [&] { return cipherArea()->size() == TextArea::Pos(shape().textSize); });
+                },
+            .needs = needs(name),
+            .fixture = name,
+        });
     }
-    steps.push_back({"lines80/OpenCipher", "lines80", "read + index, one pass",
-                     [] {
-                         openPlain(lines80().path);
-                         press(button("btnCriptografar"));
-                         press(button("btnSalvarArquivoC"));
-                         clear(cipherArea());
-                         clear(plainArea());
-                     },
-                     [] { bareReadAndIndex(road->cipherPath); },
-                     [] { pressUntilShown(button("btnAbrirArquivoC"), cipherArea()); },
-                     [] {
-                         return cipherArea()->size() == TextArea::Pos(kFileSize);
-                     }});
-    steps.push_back({"lines80/Decipher", "lines80", "add into fresh memory + index, one pass",
-                     [] {
-                         openPlain(lines80().path);
-                         press(button("btnCriptografar"));
-                         clear(plainArea());
-                         freshText = cipherArea()->text();
-                     },
-                     [] { bareShiftAndIndex(freshText); },
-                     [] { pressUntilShown(button("btnDescriptografar"), plainArea()); },
-                     [] {
-                         return plainArea()->size() == TextArea::Pos(kFileSize);
-                     }});
-    steps.push_back({"lines80/CtrlC", "lines80", "byte copy into fresh memory",
-                     [] {
-                         openPlain(lines80().path);
-                         plainArea()->edits().selectAll();
-                         freshText = plainArea()->text();
-                     },
-                     [] { bareCopy(freshText); }, [] { key(plainArea(), Qt::Key_C, Qt::ControlModifier); },
-                     [] {
-                         const QMimeData *held = QGuiApplication::clipboard()->mimeData();
-                         return held && !held->formats().isEmpty();
-                     }});
+    steps.push_back({
+        .name = "lines80/OpenCipher",
+        .bareName = "read + index, one pass",
+        .prepare =
+            [] {
+                openPlain(lines80().path);
+                press(button("btnCriptografar"));
+                press(button("btnSalvarArquivoC"));
+                clear(cipherArea());
+                clear(plainArea());
+            },
+        .bare = [] { bareReadAndIndex(road->cipherPath); },
+        .step = [] { pressUntilShown(button("btnAbrirArquivoC"), cipherArea()); },
+        .complete =
+            [] { return freshComplete([] { return cipherArea()->size() == TextArea::Pos(kFileSize); }); },
+        .needs = needs("lines80"),
+        .fixture = "lines80",
+    });
+    steps.push_back({
+        .name = "lines80/Decipher",
+        .bareName = "add into fresh memory + index, one pass",
+        .prepare =
+            [] {
+                openPlain(lines80().path);
+                press(button("btnCriptografar"));
+                clear(plainArea());
+                freshText = cipherArea()->text();
+            },
+        .bare = [] { bareShiftAndIndex(freshText); },
+        .step = [] { pressUntilShown(button("btnDescriptografar"), plainArea()); },
+        .complete =
+            [] { return freshComplete([] { return plainArea()->size() == TextArea::Pos(kFileSize); }); },
+        .needs = needs("lines80"),
+        .fixture = "lines80",
+    });
+    steps.push_back({
+        .name = "lines80/CtrlC",
+        .bareName = "byte copy into fresh memory",
+        .prepare =
+            [] {
+                openPlain(lines80().path);
+                plainArea()->edits().selectAll();
+                freshText = plainArea()->text();
+            },
+        .bare = [] { benchmark::DoNotOptimize(bare::Copy(freshText.data(), freshText.size())); },
+        .step = [] { key(plainArea(), Qt::Key_C, Qt::ControlModifier); },
+        .complete =
+            [] {
+                return freshComplete([] {
+                    const QMimeData *held = QGuiApplication::clipboard()->mimeData();
+                    return held && !held->formats().isEmpty();
+                });
+            },
+        .needs = needs("lines80"),
+        .fixture = "lines80",
+    });
     for (const bool middle : {false, true}) {
-        steps.push_back({middle ? "lines80/PasteInMiddle" : "lines80/PasteAtEnd", "lines80",
-                         "byte copy into fresh memory + index, one pass",
-                         [middle] {
-                             openPlain(lines80().path);
-                             TextArea *area = plainArea();
-                             area->edits().selectAll();
-                             key(area, Qt::Key_C, Qt::ControlModifier);
-                             // A line start: the paste mends no break.
-                             const TextArea::Pos at = middle ? area->size() / 2 / 82 * 82 : area->size();
-                             area->edits().select(at, at);
-                             freshText = area->text();
-                         },
-                         [] { bareCopyAndIndex(freshText); },
-                         [] { keyUntilShown(plainArea(), Qt::Key_V, Qt::ControlModifier); },
-                         [] {
-                             return plainArea()->size() == TextArea::Pos(2 * kFileSize);
-                         }});
+        steps.push_back({
+            .name = middle ? "lines80/PasteInMiddle" : "lines80/PasteAtEnd",
+            .bareName = "byte copy into fresh memory + index, one pass",
+            .prepare =
+                [middle] {
+                    openPlain(lines80().path);
+                    TextArea *area = plainArea();
+                    area->edits().selectAll();
+                    key(area, Qt::Key_C, Qt::ControlModifier);
+                    // A line start: the paste mends no break.
+                    const TextArea::Pos at = middle ? area->size() / 2 / 82 * 82 : area->size();
+                    area->edits().select(at, at);
+                    freshText = area->text();
+                },
+            .bare = [] { benchmark::DoNotOptimize(bare::CopyAndIndex(freshText.data(), freshText.size())); },
+            .step = [] { keyUntilShown(plainArea(), Qt::Key_V, Qt::ControlModifier); },
+            .complete =
+                [] {
+                    return freshComplete([] { return plainArea()->size() == TextArea::Pos(2 * kFileSize); });
+                },
+            .needs = 2 * needs("lines80"),
+            .fixture = "lines80",
+        });
     }
     // Another program reads the program's copy of the whole text through the X server, beside xclip
     // serving the same bytes (printable ASCII, so the same in UTF-8) from its memory.
@@ -847,77 +861,31 @@ std::vector<FreshStep> freshSteps()
         const auto shape = [name] {
             return freshShape(name);
         };
-        FreshStep reads {name + "/XclipReads",
-                         name,
-                         "xclip -i serving the same UTF-8 bytes",
-                         [shape] {
-                             openPlain(shape().path);
-                             plainArea()->edits().selectAll();
-                             copyAndOwn();
-                         },
-                         [] { xclipRead[0] = xclipReads(); },
-                         [] { xclipRead[1] = xclipReads(); },
-                         [shape] {
-                             return xclipRead[0] == shape().textSize && xclipRead[1] == shape().textSize;
-                         }};
-        reads.beforeBare = [shape] {
-            serveWithXclip(shape().path);
-        };
-        reads.afterBare = [] {
-            stopXclip();
-        };
-        reads.beforeStep = [] {
-            copyAndOwn();
-        };
-        reads.needsX = true;
-        steps.push_back(std::move(reads));
+        steps.push_back({
+            .name = name + "/XclipReads",
+            .bareName = "xclip -i serving the same UTF-8 bytes",
+            .prepare =
+                [shape] {
+                    openPlain(shape().path);
+                    plainArea()->edits().selectAll();
+                    copyAndOwn();
+                },
+            .bare = [] { xclipRead[0] = xclipReads(); },
+            .step = [] { xclipRead[1] = xclipReads(); },
+            .complete =
+                [shape] {
+                    return freshComplete(
+                        [&] { return xclipRead[0] == shape().textSize && xclipRead[1] == shape().textSize; });
+                },
+            .needs = needs(name),
+            .fixture = name,
+            .beforeBare = [shape] { serveWithXclip(shape().path); },
+            .afterBare = [] { stopXclip(); },
+            .beforeStep = [] { copyAndOwn(); },
+            .needsX = true,
+        });
     }
     return steps;
-}
-
-// Runs the step of that name as the comment above kIdle says and prints its figures as JSON.
-int runFresh(const std::string &name, bool bareFirst)
-{
-    for (const FreshStep &fresh : freshSteps()) {
-        if (fresh.name != name)
-            continue;
-        fresh.prepare();
-        QApplication::processEvents();
-        const auto afterIdle = [](const std::function<void()> &work) {
-            std::this_thread::sleep_for(kIdle);
-            const double took = seconds(work);
-            QApplication::processEvents(); // the idle work a step leaves, untimed
-            return took;
-        };
-        double bareTime = 0;
-        double stepTime = 0;
-        const auto bare = [&] {
-            fresh.beforeBare();
-            bareTime = afterIdle(fresh.bare);
-            fresh.afterBare();
-        };
-        const auto step = [&] {
-            fresh.beforeStep();
-            stepTime = afterIdle(fresh.step);
-        };
-        if (bareFirst) {
-            bare();
-            step();
-        } else {
-            step();
-            bare();
-        }
-        const bool complete = road->failure.empty() && fresh.complete();
-        std::printf("{\"step\": \"%s\", \"bare\": \"%s\", \"step_s\": %.6f, \"bare_s\": %.6f, "
-                    "\"bare_first\": %s, \"complete\": %s}\n",
-                    name.c_str(), fresh.bareName.c_str(), stepTime, bareTime, bareFirst ? "true" : "false",
-                    complete ? "true" : "false");
-        if (!road->failure.empty())
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), road->failure.c_str());
-        return complete ? 0 : 1;
-    }
-    std::fprintf(stderr, "no fresh step %s\n", name.c_str());
-    return 1;
 }
 
 } // namespace
@@ -927,35 +895,16 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const std::optional<int> fresh = fresh::Main(
+        argc, argv, freshSteps(),
+        [](const fresh::Step &step) { setUpRoad(step.fixture.c_str(), step.fixture == "big"); }, tearDownRoad,
+        [] { QApplication::processEvents(); });
+    if (fresh)
+        return *fresh;
     const char *peakShape = nullptr;
-    const char *freshName = nullptr;
-    bool bareFirst = false;
-    for (int i = 1; i < argc; ++i) {
-        // The steps, apart from those another program takes part in through the X server.
-        const bool x = std::strcmp(argv[i], "--fresh-x-steps") == 0;
-        if (x || std::strcmp(argv[i], "--fresh-steps") == 0) {
-            for (const FreshStep &step : freshSteps()) {
-                if (step.needsX == x)
-                    std::printf("%s\n", step.name.c_str());
-            }
-            return 0;
-        }
-        bareFirst = bareFirst || std::strcmp(argv[i], "--bare-first") == 0;
-        if (i + 1 < argc && std::strcmp(argv[i], "--peak-memory") == 0)
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--peak-memory") == 0)
             peakShape = argv[i + 1];
-        if (i + 1 < argc && std::strcmp(argv[i], "--fresh") == 0)
-            freshName = argv[i + 1];
-    }
-    if (freshName) {
-        std::string shape;
-        for (const FreshStep &step : freshSteps()) {
-            if (step.name == freshName)
-                shape = step.shape;
-        }
-        setUpRoad(shape.c_str(), shape == "big");
-        const int result = runFresh(freshName, bareFirst);
-        tearDownRoad();
-        return result;
     }
     setUpRoad(peakShape, !peakShape && qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"));
     int result = 0;

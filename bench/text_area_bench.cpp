@@ -2,13 +2,19 @@
 // painting it, one typed character at the start and its repaint, and reading the whole text back.
 // Each content comes as 80-column lines and as one line without breaks (what enciphering gives).
 // bench/run prints the ratios. `--peak-memory` measures instead the memory that a 100 MiB text
-// costs the area and prints it as JSON.
+// costs the area and prints it as JSON; `--fresh <step>` runs a step that allocates for 100 MiB of
+// text in a fresh process after the memory was idle, beside a bare program paying the same first
+// touch (bench/fresh_step.h).
+#include "bench/bare_fresh_memory.h"
+#include "bench/fresh_step.h"
 #include "frame/text_codec.h"
 #include "widgets/text_area/text_area.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -244,6 +250,51 @@ int measurePeakMemory()
     return 0;
 }
 
+// The area a fresh step works on; it goes before the application.
+std::unique_ptr<Shown<TextArea>> shown;
+
+// The steps that allocate for 100 MiB of text: the area taking a new text and painting it, beside
+// a byte copy into fresh memory that indexes as it goes; and the whole text read back, beside a
+// byte copy into fresh memory.
+std::vector<fresh::Step> freshSteps()
+{
+    constexpr std::size_t kSize = 100 * kMiB;
+    static std::string text;
+    static std::size_t read = 0;
+    std::vector<fresh::Step> steps;
+    for (Shape shape : {Shape::Lines80, Shape::OneLine}) {
+        const std::string shapeName = shape == Shape::Lines80 ? "lines80" : "oneline";
+        steps.push_back({
+            .name = "SetAndPaint/TextArea/" + shapeName + "/100MiB",
+            .bareName = "byte copy into fresh memory + index, one pass",
+            .prepare =
+                [shape] {
+                    shown = std::make_unique<Shown<TextArea>>();
+                    text = makeText(kSize, shape);
+                },
+            .bare = [] { benchmark::DoNotOptimize(bare::CopyAndIndex(text.data(), text.size())); },
+            .step = [] { setText(shown->widget, text); },
+            .complete = [] { return shown->widget.size() == TextArea::Pos(kSize); },
+            .needs = 4 * kSize,
+        });
+        steps.push_back({
+            .name = "ReadText/TextArea/" + shapeName + "/100MiB",
+            .bareName = "byte copy into fresh memory",
+            .prepare =
+                [shape] {
+                    shown = std::make_unique<Shown<TextArea>>();
+                    text = makeText(kSize, shape);
+                    setText(shown->widget, text);
+                },
+            .bare = [] { benchmark::DoNotOptimize(bare::Copy(text.data(), text.size())); },
+            .step = [] { read = readText(shown->widget).size(); },
+            .complete = [] { return read == kSize; },
+            .needs = 4 * kSize,
+        });
+    }
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -251,6 +302,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (const std::optional<int> fresh = fresh::Main(
+            argc, argv, freshSteps(), {}, [] { shown.reset(); }, [] { QApplication::processEvents(); }))
+        return *fresh;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--peak-memory") == 0)
             return measurePeakMemory();

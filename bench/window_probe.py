@@ -12,10 +12,14 @@
                                              from FILE (or from what it showed before the press,
                                              when FILE is "-") in more than a caret's worth of
                                              pixels; a caret that blinks meanwhile is no change
+    window_probe.py saved PATH SIZE KEY...   presses the keys as above and prints the seconds from
+                                             the first press until PATH is a new file (another inode
+                                             than before) of SIZE bytes: a save renamed into place
 
 A region is compared bit by bit of its raw image: the change must be larger than a blinking caret
 (a line of 2 pixels by a text line) so that only painted text counts.
 """
+import os
 import sys
 import time
 
@@ -82,10 +86,37 @@ def press_keys(d, names):
         d.sync()
 
 
+def inode(path):
+    try:
+        return os.stat(path).st_ino
+    except FileNotFoundError:
+        return None
+
+
+def saved(d, path, size, keys):
+    before = inode(path)
+    start = time.perf_counter()
+    press_keys(d, keys)
+    deadline = start + 300
+    while time.perf_counter() < deadline:
+        try:
+            now = os.stat(path)
+        except FileNotFoundError:
+            now = None
+        if now is not None and now.st_ino != before and now.st_size == size:
+            print(f"{time.perf_counter() - start:.4f}")
+            return
+        time.sleep(0.001)
+    sys.exit(f"window_probe: {path} was not saved within 300 s")
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     d = display.Display()
+    if argv[1] == "saved":
+        saved(d, argv[2], int(argv[3]), argv[4:])
+        return
     win = d.create_resource_object("window", int(argv[2], 0))
     if argv[1] == "areas":
         areas(win)

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -98,8 +100,27 @@ private:
     WId m_frame = 0;
 };
 
+// Puts the window's whole picture on the screen, not only what was last painted anew: into the
+// window and into each of its native children, which have windows of their own on the display and
+// take their parts of the one picture. The server's news that the part under a dialog shows again
+// brings the same, but Qt hears it on a thread of its own, which on a busy machine may fall behind
+// until the work has begun.
+void showWholePicture(QWidget &window)
+{
+    QBackingStore *picture = window.backingStore();
+    if (!picture)
+        return;
+    QList<QWidget *> windows {&window};
+    for (QWidget *child : window.findChildren<QWidget *>())
+        if (child->internalWinId() && child->isVisible())
+            windows.append(child);
+    for (QWidget *shown : windows)
+        if (QWindow *handle = shown->windowHandle())
+            picture->flush(QRegion(shown->rect()), handle, shown->mapTo(&window, QPoint()));
+}
+
 // A confirmed dialog is followed by an open or a save, which holds the event loop for as long as it
-// takes: the dialog, hidden by now, leaves the screen first, and the windows it covered paint that
+// takes: the dialog, hidden by now, leaves the screen first, and the windows it covered show that
 // part again. Without a compositor the screen would show the dialog's picture until the work ends,
 // under the wait cursor, as if the choice had not been taken.
 void leaveTheScreen(const NotedFrameDialog &dialog)
@@ -109,14 +130,15 @@ void leaveTheScreen(const NotedFrameDialog &dialog)
     // the dialog by itself.
     QCoreApplication::processEvents(kNoInput);
     // On X11 the window manager takes the frame away; only then is the part under it the windows'
-    // own to paint. The server then tells them that they show again (Qt paints no window it takes
-    // for covered), which they hear once the server has answered.
+    // own to show.
     WaitUntilFrameGone(dialog.frame());
-    SyncWithX11();
-    QCoreApplication::processEvents(kNoInput);
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window != &dialog && window->isVisible())
-            window->repaint();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == &dialog || !window->isVisible())
+            continue;
+        // Whatever is pending is painted into the window's picture first.
+        window->repaint();
+        showWholePicture(*window);
+    }
     SyncWithX11();
 }
 

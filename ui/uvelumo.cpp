@@ -2,6 +2,7 @@
 
 #include "cipher/shift_cipher.h"
 #include "core/files/file_lookup.h"
+#include "core/text/block_pool.h"
 #include "frame/message_boxes.h"
 #include "frame/placement.h"
 #include "frame/quit.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -106,7 +108,20 @@ TfrmVelumo::TfrmVelumo(QWidget *parent)
     AddOwnTitleBar(*this, TitleBar::Icon::Window,
                    [this](int height) { setViewportMargins(0, height, 0, 0); });
 
+    keepPoolTidy();
+
     RunGuarded([this] { FormCreate(); });
+}
+
+void TfrmVelumo::keepPoolTidy()
+{
+    // The blocks of text kept for the next large step go back to the system once they have waited
+    // their time, also while the program is idle.
+    auto *tidy = new QTimer(this);
+    tidy->setObjectName(QStringLiteral("poolTidy"));
+    tidy->setTimerType(Qt::VeryCoarseTimer);
+    connect(tidy, &QTimer::timeout, this, [] { BlockPool::instance().releaseExpired(); });
+    tidy->start(BlockPool::kCheckEvery);
 }
 
 TfrmVelumo::~TfrmVelumo()

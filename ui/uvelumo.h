@@ -155,6 +155,7 @@ private:
     void setUpCanvas();
     void routeKeys();
     void connectHandlers();
+    void keepPoolTidy();
 
     void updateExtent();
     void scrollIntoView(const QWidget &control);

@@ -51,7 +51,7 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
 {
     const auto inserted = static_cast<Pos>(bytes.size());
     const Pos newSize = m_size - (to - from) + inserted;
-    if (newSize - m_size > m_gapEnd - m_gapStart || writesOverLargeSnapshot(from, inserted)) {
+    if (needsFreshBlock(from, to, inserted)) {
         // Not enough room, or the room is a snapshot's: build the new layout in a fresh block, gap
         // after the insertion.
         const Pos capacity = newSize + TextStorage::spareRoom(newSize);
@@ -150,21 +150,40 @@ bool GapBuffer::overlaps(const TextSnapshot::Bytes &bytes, const char *from, con
     return bytes.shared && (within(bytes.first) || within(bytes.second));
 }
 
-bool GapBuffer::writesOverLargeSnapshot(Pos from, Pos inserted) const
+bool GapBuffer::needsFreshBlock(Pos from, Pos to, Pos inserted) const
+{
+    const Pos grows = inserted - (to - from);
+    return grows > m_gapEnd - m_gapStart || writesOverLargeSnapshot(from, inserted);
+}
+
+void GapBuffer::holdStill(const TextSnapshot &snapshot, Pos from, Pos to)
+{
+    if (!mayWriteOver(snapshot) || needsFreshBlock(from, to, snapshot.size()))
+        return;
+    for (const auto &taken : m_snapshots) {
+        if (const auto bytes = taken.lock();
+            bytes == snapshot.m_bytes && writesOver(*bytes, from, snapshot.size()))
+            bytes->copyOut();
+    }
+}
+
+bool GapBuffer::writesOver(const TextSnapshot::Bytes &bytes, Pos from, Pos inserted) const
 {
     // What the in-place road writes: the bytes the gap's move shifts, then the inserted ones.
     const Pos gap = m_gapEnd - m_gapStart;
     const Pos movedFrom = from < m_gapStart ? from + gap : m_gapStart;
     const Pos movedTo = from < m_gapStart ? m_gapEnd : from;
-    for (const auto &taken : m_snapshots) {
+    return overlaps(bytes, m_data + movedFrom, m_data + movedTo)
+        || overlaps(bytes, m_data + from, m_data + from + inserted);
+}
+
+bool GapBuffer::writesOverLargeSnapshot(Pos from, Pos inserted) const
+{
+    return std::any_of(m_snapshots.begin(), m_snapshots.end(), [&](const auto &taken) {
         const auto bytes = taken.lock();
-        if (!bytes || 2 * (bytes->first.size() + bytes->second.size()) < m_block.size())
-            continue;
-        if (overlaps(*bytes, m_data + movedFrom, m_data + movedTo)
-            || overlaps(*bytes, m_data + from, m_data + from + inserted))
-            return true;
-    }
-    return false;
+        return bytes && 2 * (bytes->first.size() + bytes->second.size()) >= m_block.size()
+            && writesOver(*bytes, from, inserted);
+    });
 }
 
 void GapBuffer::releaseBlock() noexcept

@@ -45,16 +45,26 @@ public:
     TextSnapshot snapshot(Pos from, Pos to) const;
     // Whether the snapshot's bytes may lie in this buffer's block, where its own edits move them.
     bool mayWriteOver(const TextSnapshot &snapshot) const;
+    // Before [from, to) is replaced with the snapshot's bytes: a snapshot whose bytes the
+    // replacement would write over copies them out first, so that its pieces hold still while they
+    // are copied in. One that the replacement only reads (it builds a fresh block, or writes
+    // elsewhere) keeps sharing them and costs nothing. Throws std::bad_alloc, nothing changed.
+    void holdStill(const TextSnapshot &snapshot, Pos from, Pos to);
 
 private:
     void moveGap(Pos to);
     // Before the block's bytes [from, to) are written: every snapshot that shares one of them copies
     // its bytes out. Throws std::bad_alloc, the content and the snapshots' bytes unchanged.
     void beforeWrite(Pos from, Pos to);
+    // Whether replacing [from, to) with `inserted` bytes builds a fresh block rather than working
+    // in place.
+    bool needsFreshBlock(Pos from, Pos to, Pos inserted) const;
     // Whether removing from `from` and inserting `inserted` bytes there in place would write over bytes that
     // a snapshot covering at least half the block still shares: then a fresh block costs no more than the
     // move, and the old one passes to the snapshot, which copies nothing.
     bool writesOverLargeSnapshot(Pos from, Pos inserted) const;
+    // Whether that in-place road writes over bytes the snapshot shares.
+    bool writesOver(const TextSnapshot::Bytes &bytes, Pos from, Pos inserted) const;
     // Whether a snapshot still sharing the block has a byte in the block's [from, to).
     static bool overlaps(const TextSnapshot::Bytes &bytes, const char *from, const char *to);
     // Before the buffer lets go of its block: the snapshots that still share it copy their bytes out

@@ -5,9 +5,10 @@
 #include <cstddef>
 
 // Uninitialised storage for the bytes of a large text. A block of kHugeBlock bytes or more is
-// mapped straight from the kernel on a kHugeBlock boundary and marked for huge pages, so that
-// touching it the first time costs one page fault per 2 MiB instead of one per 4 KiB; a smaller
-// one comes from the heap. Throws std::bad_alloc when the memory cannot be had.
+// mapped on a kHugeBlock boundary and marked for huge pages, so that touching it the first time
+// costs one page fault per 2 MiB instead of one per 4 KiB; it comes from the BlockPool, which may
+// hand over, and later keep, one a text let go of. A smaller one comes from the heap. Throws
+// std::bad_alloc when the memory cannot be had.
 class TextBlock
 {
 public:

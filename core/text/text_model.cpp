@@ -325,21 +325,23 @@ bool TextModel::insertOwned(std::string &&bytes, EditKind kind)
 bool TextModel::insertSnapshot(const TextSnapshot &snapshot, EditKind kind)
 {
     const auto [first, second] = snapshot.pieces();
-    if (kind == EditKind::Other && second.empty() && first.size() >= kKeptFrom
-        && !m_buffer.mayWriteOver(snapshot)) {
-        // Another text's bytes in one piece: the step keeps the snapshot as its record, and the
-        // content is filled from it, one copy of the bytes in all.
+    if (kind == EditKind::Other && second.empty() && first.size() >= kKeptFrom) {
+        // Bytes in one piece: the step keeps the snapshot as its record, and the content is filled
+        // from it, one copy of the bytes in all. Bytes of this text that the edit would move in
+        // place are copied out of the way first; a paste that builds a fresh block only reads them
+        // from the old one, which the snapshot then keeps.
         if (hasSelection())
             m_history.breakCoalescing();
         const Pos from = selectionStart();
         const Pos to = selectionEnd();
+        m_buffer.holdStill(snapshot, from, to);
         UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
         step.insertedShared = snapshot;
-        const std::string_view bytes = first;
+        const std::string_view bytes = snapshot.pieces().first;
         m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
         return true;
     }
-    // Gathered before the edit: bytes that this model's own edit may move, or in two pieces.
+    // Gathered before the edit: bytes in two pieces, or too few to be worth a shared record.
     std::string bytes = StringWithRoom(first.size() + second.size());
     bytes.append(first);
     bytes.append(second);
@@ -378,7 +380,10 @@ bool TextModel::redo()
     if (!canRedo())
         return false;
     const UndoHistory::Step &step = m_history.toRedo();
-    replaceRange(step.pos, step.pos + static_cast<Pos>(step.removed.size()), step.insertedBytes());
+    const Pos to = step.pos + static_cast<Pos>(step.removed.size());
+    if (step.insertedShared.size() > 0)
+        m_buffer.holdStill(step.insertedShared, step.pos, to); // it may be this text's own bytes
+    replaceRange(step.pos, to, step.insertedBytes());
     m_history.redone();
     m_lastRemoved = step.removed;
     return true;

@@ -148,9 +148,10 @@ public:
     // The same with bytes the model may keep: a long insertion keeps them as its undo record instead
     // of a copy. When it throws, the model is as it was and the bytes may be gone.
     bool insertOwned(std::string &&bytes, EditKind kind = EditKind::Other);
-    // The same with a snapshot's bytes, from this model or another. A long one from another text
-    // in one piece becomes the insertion's undo record as it is, shared; otherwise its bytes are
-    // gathered once, into the record, which the content is then filled from.
+    // The same with a snapshot's bytes, from this model or another. A long one in one piece
+    // becomes the insertion's undo record as it is, shared (copied out first only where this
+    // model's edit would write over its bytes in place); otherwise its bytes are gathered once,
+    // into the record, which the content is then filled from.
     bool insertSnapshot(const TextSnapshot &snapshot, EditKind kind = EditKind::Other);
     bool removeSelection() { return insert({}); }
     bool deleteBackward(); // the selection, else the character (or CR LF) before the caret

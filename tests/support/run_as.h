@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,4 +64,20 @@ inline std::optional<std::string> RunAs(uid_t user, const std::function<std::str
             throw std::runtime_error("cannot become the user");
         return work();
     });
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true; // its shadow memory needs far more address space
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
+// The address space this process has mapped, in bytes: the base of a limit (RLIMIT_AS) that leaves
+// a child so much room and no more.
+inline rlim_t MappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
 }

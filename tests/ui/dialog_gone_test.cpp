@@ -16,6 +16,7 @@
 #include <string>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -108,6 +109,25 @@ private:
     xcb_connection_t *m_connection;
 };
 
+// Keeps the server's news that a window shows again (Expose) from the program for as long as it
+// lives, as a busy machine does when Qt's thread that reads the display's events falls behind:
+// the program then shows what the dialog covered only if it puts its windows' pictures on the
+// screen of its own accord. Every window's news, the native children's too.
+class HeldExposes : public QAbstractNativeEventFilter
+{
+public:
+    HeldExposes() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~HeldExposes() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    HeldExposes(const HeldExposes &) = delete;
+    HeldExposes &operator=(const HeldExposes &) = delete;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        return type == "xcb_generic_event_t"
+            && (static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f) == XCB_EXPOSE;
+    }
+};
+
 // The share of pixels in which two pictures of the same size differ.
 double differingShare(const QImage &a, const QImage &b)
 {
@@ -131,12 +151,16 @@ struct GoneRow
     const char *button;
     FileDialog TfrmVelumo::*dialog;
     bool typed; // the name typed into the field, its completer's list of names showing at Enter
+    bool exposesHeld; // the window hears nothing of the server's Expose news until the work ends
 };
 
 const GoneRow kGoneRows[] = {
-    {"OpenLargeFile", Action::Open, "btnLoadFileD", &TfrmVelumo::OpenDialog1, false},
-    {"SaveLargeText", Action::Save, "btnSalvarArquivoC", &TfrmVelumo::SaveDialog2, false},
-    {"SaveLargeTextTyped", Action::Save, "btnSalvarArquivoC", &TfrmVelumo::SaveDialog2, true},
+    {"OpenLargeFile", Action::Open, "btnLoadFileD", &TfrmVelumo::OpenDialog1, false, false},
+    {"SaveLargeText", Action::Save, "btnSalvarArquivoC", &TfrmVelumo::SaveDialog2, false, false},
+    {"SaveLargeTextTyped", Action::Save, "btnSalvarArquivoC", &TfrmVelumo::SaveDialog2, true, false},
+    {"OpenLargeFileExposesLate", Action::Open, "btnLoadFileD", &TfrmVelumo::OpenDialog1, false, true},
+    {"SaveLargeTextTypedExposesLate", Action::Save, "btnSalvarArquivoC", &TfrmVelumo::SaveDialog2, true,
+     true},
 };
 
 // What the test saw of the dialog while it was open, and of the screen when the wait cursor came up.
@@ -193,6 +217,9 @@ TEST_P(DialogGone, NoDialogOnScreenWhenTheWaitCursorComesUp)
         area("MemCriptografar")->setText(text);
     (window.get()->*row.dialog).FileName = name;
 
+    std::optional<HeldExposes> held;
+    if (row.exposesHeld)
+        held.emplace();
     Seen seen;
     const BusyCursor::ScopedWatch watch([&](std::uint64_t) {
         seen.waitCursorUp = true;

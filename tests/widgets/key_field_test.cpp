@@ -1,10 +1,10 @@
 // The key field: one line, whatever road the text comes in by; no drops; an edit that cannot get
 // its memory changes nothing.
 #include "tests/support/row_name.h"
+#include "tests/support/run_as.h"
 #include "widgets/accessible_text_units.h"
 #include "widgets/key_field.h"
 
-#include <fstream>
 #include <limits>
 #include <string>
 #include <sys/resource.h>
@@ -129,26 +129,11 @@ TEST(KeyFieldDrop, TextIsRefused)
     EXPECT_EQ(field.text(), QStringLiteral("7"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true; // the sanitizer's shadow memory needs far more address space
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The address space this process has mapped, in bytes.
-rlim_t mappedBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
 // Under an address-space limit, in a child of its own: a paste that would need more than is left
 // is refused and changes nothing, one that fits is taken, and nothing ends the process.
 TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
 {
-    if (kSanitized)
+    if (kAddressSanitized)
         GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -159,7 +144,7 @@ TEST(KeyFieldUnderAMemoryLimit, APasteThatCannotGetItsMemoryChangesNothing)
         const QString huge(64 << 20, QLatin1Char('1'));
         const QString small(1024, QLatin1Char('2'));
         // Room for the small paste, far too little for the huge one.
-        const rlim_t limit = mappedBytes() + (rlim_t(512) << 20);
+        const rlim_t limit = MappedBytes() + (rlim_t(512) << 20);
         const rlimit space {limit, limit};
         if (::setrlimit(RLIMIT_AS, &space) != 0)
             ::_exit(10);

@@ -2,7 +2,9 @@
 #include "core/text/text_model.h"
 #include "tests/core/text/line_starts.h"
 #include "tests/support/bytes.h"
+#include "tests/support/row_name.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -576,5 +578,104 @@ TEST(TextModelUndo, AFailedEditInARunLeavesTheRunAsItWas)
     EXPECT_EQ(small.lastChangeRemoved(), "xy");
     EXPECT_FALSE(small.canUndo());
 }
+
+// A paste of the area's own copy into the same area, on each road the buffer takes: a fresh block
+// (the copy only read from the old one, which it then keeps), in place away from the copied bytes,
+// and in place over them (the copy moves its bytes out first). Every row checks the text after the
+// paste, its undo and its redo, and the copy's bytes after each.
+constexpr Pos kOwnText = 60000;
+
+// Where two texts first differ, for a failure message instead of the texts themselves.
+std::string firstDifference(const std::string &a, const std::string &b)
+{
+    const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at "
+        + std::to_string(differs - a.begin());
+}
+
+struct OwnPasteRow
+{
+    const char *name;
+    // Bytes deleted before the copy, which leaves their room in the gap there.
+    Pos removedFrom;
+    Pos removedTo;
+    Pos copyFrom;
+    Pos copyTo;
+    Pos pasteFrom; // the selection the copy replaces
+    Pos pasteTo;
+};
+
+using test_rows::PrintTo; // NOLINT(misc-unused-using-decls): GoogleTest calls it by ADL
+
+// The text is set with a few KiB of room before it (kOwnRoom, as a replacement leaves it).
+constexpr Pos kOwnRoom = 4096;
+
+const OwnPasteRow kOwnPastes[] = {
+    {"AllOfItAtTheEnd", 0, 0, 0, kOwnText, kOwnText, kOwnText},
+    {"AllOfItInTheMiddle", 0, 0, 0, kOwnText, kOwnText / 2, kOwnText / 2},
+    {"AllOfItOverAllOfIt", 0, 0, 0, kOwnText, 0, kOwnText},
+    {"PartOverItself", 0, 0, 10000, 20000, 10000, 20000},
+    {"PartWithRoomBeforeItsBytes", 0, 30000, 5000, 15000, 0, 0},
+    {"PartWithRoomAfterItsBytes", 0, 30000, 5000, 15000, 20000, 20000},
+    {"PartWithRoomOverItsOwnStart", 0, 30000, 5000, 15000, 5000, 6000},
+    {"PartWithRoomOverTheTextAfterIt", 0, 30000, 5000, 15000, 14000, 29000},
+    // The gap holds just the copy's size after its bytes, and the paste before them moves them
+    // into where they stood.
+    {"PartBeforeItsBytesWithRoomOfItsSize", 40000, 40000 + 10000 - kOwnRoom, 25000, 35000, 20000, 20000},
+};
+
+class OwnCopyPaste : public testing::TestWithParam<OwnPasteRow>
+{
+};
+
+TEST_P(OwnCopyPaste, GivesEveryByteOnEveryRoadAndBackAgain)
+{
+    const OwnPasteRow &row = GetParam();
+    std::string text(static_cast<std::size_t>(kOwnText), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(i * 131 % 251);
+    TextModel model;
+    model.setText(text);
+    if (row.removedTo > row.removedFrom) {
+        model.select(row.removedFrom, row.removedTo);
+        model.removeSelection();
+        text.erase(static_cast<std::size_t>(row.removedFrom),
+                   static_cast<std::size_t>(row.removedTo - row.removedFrom));
+    }
+    const auto slice = [](const std::string &from, Pos begin, Pos end) {
+        return from.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    };
+    const std::string copied = slice(text, row.copyFrom, row.copyTo);
+    const TextSnapshot copy = model.snapshot(row.copyFrom, row.copyTo);
+    const auto copyHolds = [&] {
+        const auto [first, second] = copy.pieces();
+        return std::string(first) + std::string(second) == copied;
+    };
+    std::string pasted = text;
+    pasted.replace(static_cast<std::size_t>(row.pasteFrom),
+                   static_cast<std::size_t>(row.pasteTo - row.pasteFrom), copied);
+
+    model.select(row.pasteFrom, row.pasteTo);
+    ASSERT_EQ(model.insertSnapshot(copy), true);
+    EXPECT_TRUE(model.equals(pasted)) << firstDifference(model.text(), pasted);
+    EXPECT_EQ(model.caret(), row.pasteFrom + static_cast<Pos>(copied.size()));
+    EXPECT_TRUE(copyHolds());
+
+    ASSERT_TRUE(model.undo());
+    EXPECT_TRUE(model.equals(text)) << firstDifference(model.text(), text);
+    EXPECT_EQ(model.lastChangeRemoved(), copied);
+    ASSERT_TRUE(model.redo());
+    EXPECT_TRUE(model.equals(pasted)) << firstDifference(model.text(), pasted);
+    EXPECT_TRUE(copyHolds());
+
+    // Edits afterwards move the bytes around the copy; it keeps them.
+    model.setCaret(0);
+    model.insert("typed");
+    model.select(model.size() - 100, model.size());
+    model.removeSelection();
+    EXPECT_TRUE(copyHolds());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnCopyPaste, testing::ValuesIn(kOwnPastes), RowName());
 
 } // namespace
