@@ -19,9 +19,8 @@ constexpr bool kSanitized = true; // the sanitizer's shadow memory and quarantin
 constexpr bool kSanitized = false;
 #endif
 
-// Keys above the C library's largest threshold for blocks of their own (32 MiB), so that a block
-// freed goes back to the system at once and the figure after the box is the program's, not the
-// allocator's.
+// Keys below and above the C library's largest threshold for blocks of their own (32 MiB): a block
+// freed above it goes back to the system at once, one below it only when the program asks.
 struct KeyMemoryRow
 {
     const char *name;
@@ -29,6 +28,7 @@ struct KeyMemoryRow
 };
 
 const KeyMemoryRow kKeyMemoryRows[] = {
+    {"TenMiB", 10},
     {"FortyMiB", 40},
     {"NinetySixMiB", 96},
 };
