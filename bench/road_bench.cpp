@@ -29,6 +29,7 @@
 #include "frame/file_dialog.h"
 #include "frame/message_boxes.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
@@ -51,13 +52,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -249,7 +251,7 @@ void setUpRoad(const char *onlyShape, bool withBigFile)
     });
     road->window = std::make_unique<TfrmVelumo>();
     road->window->showAtStart();
-    control<QLineEdit>("edtChave")->setText(QString::number(kKey));
+    control<KeyField>("edtChave")->setText(QString::number(kKey));
     QApplication::processEvents();
 }
 
@@ -640,13 +642,19 @@ bool waitFor(Done &&done)
 }
 
 // The bytes `xclip -o` read from the clipboard, with the event loop running so that the program
-// can hand them over.
+// can hand them over. The loop waits for events, as the program's own does when idle: one that
+// polls would contend with the X connection's reader thread and slow every part of the handover.
 std::size_t xclipReads()
 {
     QProcess reader;
+    QEventLoop loop;
+    QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(1), &loop, &QEventLoop::quit);
     reader.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
-    if (!waitFor([&] { return reader.state() == QProcess::NotRunning; })) {
+    if (reader.waitForStarted())
+        loop.exec();
+    if (reader.state() != QProcess::NotRunning) {
         reader.kill();
         reader.waitForFinished();
     }

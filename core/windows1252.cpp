@@ -225,10 +225,22 @@ EncodedPart encodeUtf8Part(std::string_view bytes, char *out, std::size_t capaci
 
 void encodeLatin1Into(std::string_view bytes, char *out, char replacement)
 {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto put = [&](std::size_t i) {
         const char16_t ch = toUnicode(static_cast<unsigned char>(bytes[i]));
         out[i] = ch <= 0xFF ? static_cast<char>(ch) : replacement;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t word = eightBytesAt(bytes.data() + i);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(out + i, &word, sizeof word);
+            continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j)
+            put(j);
     }
+    for (; i < bytes.size(); ++i)
+        put(i);
 }
 
 void decodeInto(std::string_view bytes, char16_t *out)

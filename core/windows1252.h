@@ -48,7 +48,8 @@ EncodedPart encodeUtf8Part(std::string_view bytes, char *out, std::size_t capaci
 
 // ISO 8859-1, X's STRING, one byte for each: a byte whose character Latin-1 holds stays itself (the
 // 0 byte and the five undefined bytes included); the characters Latin-1 lacks, those that
-// Windows-1252 puts among 0x80-0x9F, become `replacement`. Writes bytes.size() bytes to `out`.
+// Windows-1252 puts among 0x80-0x9F, become `replacement`. Writes bytes.size() bytes to `out`,
+// eight at a time where they are ASCII.
 void encodeLatin1Into(std::string_view bytes, char *out, char replacement = '?');
 
 // Character classes of the bytes. Letters are A-Z, a-z and the code page's own: the accented block

@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 
 // The most bytes one part holds: the one buffer every transfer writes its parts into, and what a
 // reading program holds in the X server at a time. Measured with `xclip -o` of 100 MiB under Xvfb
-// (a loaded machine): 256 KiB parts took 1.6x the time of 1 MiB parts, 4 MiB parts as long, 16 MiB
-// parts 1.3x; xclip serving a file uses parts of about 1 MiB as well.
+// on a loaded machine, beside xclip serving the same bytes: parts of 512 KiB took 1.30x its time,
+// 1 MiB 1.17-1.27x, 2 MiB 1.24x, 4 MiB 1.6x, 8 MiB 1.8x (xclip serves parts of about 1 MiB too).
 constexpr std::size_t kPartBytes = std::size_t(1) << 20;
 // What a ChangeProperty request needs beside its data.
 constexpr std::size_t kChangePropertyHeader = 24;

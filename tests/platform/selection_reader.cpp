@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <xcb/xcb.h>
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
     const int after = argc == 5 ? std::atoi(argv[4]) : -1;
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    // Closed on every way out: the window goes with it.
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> closing(c, xcb_disconnect);
     if (xcb_connection_has_error(c))
         return 1;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -155,6 +158,5 @@ int main(int argc, char **argv)
     }
     std::cout.flush();
     std::cerr << "type=" << atomName(c, type) << " parts=" << parts << "\n";
-    xcb_disconnect(c);
     return 0;
 }

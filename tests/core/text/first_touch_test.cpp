@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,79 @@ TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
     EXPECT_EQ(first.size() + second.size(), static_cast<std::size_t>(kSize));
     EXPECT_TRUE(model.equals(std::string(first.substr(0, middle)) + std::string(first)
                              + std::string(first.substr(middle))));
+}
+
+// A session's large steps one after the other, each with whether it may map memory anew, and the
+// memory that the blocks of text hold after each: never more than 2.1 times the texts held (the
+// areas' and the copy's), nothing once they are all gone.
+struct SessionStep
+{
+    const char *name;
+    bool mapsAnew; // whether the step may take memory the process never touched
+    std::function<void()> run;
+};
+
+TEST(FirstTouch, ASessionHoldsNoMoreThanTwiceItsTextsAndMapsAnewOnlyWhatItMustHold)
+{
+    constexpr Pos kSize = 64 * kMiB;
+    BlockPool &pool = BlockPool::instance();
+    pool.releaseAll();
+    TextModel plain(TextModel::kDefaultCapacity, kSparse);
+    TextModel cipher(TextModel::kDefaultCapacity, kSparse);
+    std::optional<TextSnapshot> copy;
+    const SessionStep steps[] = {
+        {"Open", true,
+         [&] {
+             plain.takeText(lines(kSize, 'a'));
+         }},
+        {"Encipher", true,
+         [&] {
+             cipher.takeTransformOf(plain, adding(3));
+         }},
+        {"EncipherWithAnotherKey", false,
+         [&] {
+             cipher.takeTransformOf(plain, adding(5));
+         }},
+        {"OpenAnother", true,
+         [&] {
+             plain.takeText(lines(kSize, 'b'));
+         }},
+        {"EncipherIt", false,
+         [&] {
+             cipher.takeTransformOf(plain, adding(3));
+         }},
+        {"CopyAllOfItThenType", false,
+         [&] {
+             copy = cipher.snapshot(0, cipher.size());
+             cipher.insert("typed");
+         }},
+        {"CopySomethingElse", false,
+         [&] {
+             copy = cipher.snapshot(0, 10);
+         }},
+        {"ClearTheCipherText", false,
+         [&] {
+             cipher.setText("");
+         }},
+        {"OpenAThird", false,
+         [&] {
+             plain.takeText(lines(kSize, 'c'));
+         }},
+        {"ClearTheText", false,
+         [&] {
+             plain.setText("");
+             copy.reset();
+         }},
+    };
+    for (const SessionStep &step : steps) {
+        const std::size_t fresh = pool.freshBytes();
+        step.run();
+        EXPECT_EQ(pool.freshBytes() > fresh, step.mapsAnew) << step.name;
+        const std::size_t texts =
+            static_cast<std::size_t>(plain.size() + cipher.size() + (copy ? copy->size() : 0));
+        EXPECT_LE(pool.inUseBytes() + pool.keptBytes(), texts * 21 / 10) << step.name;
+    }
+    EXPECT_EQ(pool.inUseBytes() + pool.keptBytes(), 0u);
 }
 
 } // namespace
