@@ -3,10 +3,11 @@
 // Ctrl+A, Ctrl+C (a snapshot shared with the text, at 10 MiB, 100 MiB and 1 GiB unless
 // VELUMO_BENCH_SKIP_1GIB is set) beside a byte copy of the same size into fresh memory, the least
 // that a copy of the bytes would cost, and Ctrl+V of the program's own copy and of plain text from
-// elsewhere; and the Windows-1252 conversions of the whole text beside a memcpy, and the UTF-8
-// that other programs get beside the road through UTF-16. Each large step runs once per
-// repetition, several repetitions in one process, so that bench/run can tell the first touch of
-// fresh memory from the settled figure.
+// elsewhere; another program reading the copy (`xclip -o`, 100 MiB and 1 GiB) beside a bare X
+// client serving the same UTF-8 bytes from memory; and the Windows-1252 conversions of the whole
+// text beside a memcpy, and the UTF-8 that other programs get beside the road through UTF-16.
+// Each large step runs once per repetition, several repetitions in one process, so that bench/run
+// can tell the first touch of fresh memory from the settled figure.
 //
 // The selection is only offered where there is one: run it on the X platform (bench/run starts a
 // display of its own); on another platform the selection figures leave the selection out.
@@ -30,9 +31,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 
@@ -202,8 +205,23 @@ void BM_PasteIntoText(benchmark::State &state, std::size_t size, bool middle)
     QGuiApplication::clipboard()->clear();
 }
 
-// Another program reads the program's own copy as text: `xclip -o` of UTF8_STRING into /dev/null,
-// this process answering while it waits (only on the X platform). Reports the process's peak
+// `xclip -o` of the clipboard as UTF8_STRING into /dev/null, with this process's event loop running
+// (it may be the one answering); false when xclip failed.
+bool xclipReadsClipboard()
+{
+    QProcess xclip;
+    xclip.setStandardOutputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(&xclip, &QProcess::finished, &loop, &QEventLoop::quit);
+    xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    // The loop waits for events as the program's own does when idle.
+    if (xclip.waitForStarted())
+        loop.exec();
+    return xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0;
+}
+
+// Another program reads the program's own copy as text: `xclip -o` of UTF8_STRING, this process
+// answering a part at a time while it waits (only on the X platform). Reports the process's peak
 // resident memory during the handover beside the text's size (the peak is reset before each read).
 void BM_OtherProgramReads(benchmark::State &state, std::size_t size)
 {
@@ -218,18 +236,50 @@ void BM_OtherProgramReads(benchmark::State &state, std::size_t size)
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak resident size starts again here
         const long before = residentKiB("VmHWM:");
-        QProcess xclip;
-        xclip.setStandardOutputFile(QProcess::nullDevice());
-        xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
-        xclip.waitForStarted();
-        while (xclip.state() != QProcess::NotRunning)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (xclip.exitCode() != 0)
+        if (!xclipReadsClipboard())
             state.SkipWithError("xclip failed");
         peakRatio = std::max(peakRatio, static_cast<double>(residentKiB("VmHWM:") - before) * 1024 / size);
     }
     state.counters["extra_peak_per_text"] = peakRatio;
     QGuiApplication::clipboard()->clear();
+}
+
+// The reference for the handover: a bare X client serving the same UTF-8 bytes from its memory
+// (`xclip -i` of the text, which is ASCII and so its own UTF-8), read by the same `xclip -o`.
+void BM_BareClientServes(benchmark::State &state, std::size_t size)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    QTemporaryFile file;
+    if (!file.open()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    const std::string text = makeText(size);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.flush();
+    QProcess server;
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start("xclip", {"-i", "-quiet", "-selection", "clipboard", file.fileName()});
+    server.waitForStarted();
+    // Served once xclip has read the file and taken the clipboard from this process.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (QGuiApplication::clipboard()->ownsClipboard() || !QGuiApplication::clipboard()->mimeData()
+           || QGuiApplication::clipboard()->mimeData()->formats().isEmpty()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (std::chrono::steady_clock::now() > deadline) {
+            state.SkipWithError("xclip did not take the clipboard");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!xclipReadsClipboard())
+            state.SkipWithError("xclip failed");
+    }
+    server.kill();
+    server.waitForFinished();
 }
 
 void BM_ToQString(benchmark::State &state, std::size_t size)
@@ -280,6 +330,15 @@ void registerAll()
         once(benchmark::RegisterBenchmark(named("Copy/CtrlC", size).c_str(), BM_Copy, size));
         once(benchmark::RegisterBenchmark(named("Copy/ByteCopyFresh", size).c_str(), BM_ByteCopyFresh, size));
     }
+    std::vector<std::size_t> handoverSizes {100 * kMiB};
+    if (qEnvironmentVariableIsEmpty("VELUMO_BENCH_SKIP_1GIB"))
+        handoverSizes.push_back(1024 * kMiB);
+    for (std::size_t size : handoverSizes) {
+        once(benchmark::RegisterBenchmark(named("Handover/XclipReads", size).c_str(), BM_OtherProgramReads,
+                                          size));
+        once(benchmark::RegisterBenchmark(named("Handover/BareClientServes", size).c_str(),
+                                          BM_BareClientServes, size));
+    }
     for (std::size_t size : {10 * kMiB, 100 * kMiB}) {
         benchmark::RegisterBenchmark(named("Selection/ShiftRight", size).c_str(), BM_SelectionStep, size,
                                      true)
@@ -301,8 +360,6 @@ void registerAll()
         once(benchmark::RegisterBenchmark(named("Paste/OwnCopyInMiddle", size).c_str(), BM_PasteIntoText,
                                           size, true),
              true);
-        once(benchmark::RegisterBenchmark(named("Handover/XclipReads", size).c_str(), BM_OtherProgramReads,
-                                          size));
         once(benchmark::RegisterBenchmark(named("Convert/ToQString", size).c_str(), BM_ToQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/FromQString", size).c_str(), BM_FromQString, size));
         once(benchmark::RegisterBenchmark(named("Convert/ToUtf8", size).c_str(), BM_ToUtf8, size, false));

@@ -5,19 +5,20 @@
 // whole of a 300 MiB text: as the program answers them (the area's range rectangle), held to a few
 // milliseconds, and as the accessibility bridge alone would (every offset in turn).
 //
-// `--peak-memory <MiB>` runs in a fresh process instead: a key text of that size on the clipboard,
-// Ctrl+V into the key field, then "Criptografar" until its box has been open and closed; it prints
-// as JSON the resident set before the paste, the peak of the paste, the peak of the whole road
-// (VmHWM) and the resident set once the box has closed, with whether the paste was taken.
+// `--peak-memory <MiB>` runs in a fresh process instead: the key field's memory road
+// (tests/support/key_memory_road.h) with a key text of that size; it prints as JSON the resident
+// set before the paste, the peak of the paste, the peak of the whole road (VmHWM) and the resident
+// set once the box has closed, with whether the paste was taken and the box shown.
 #include "platform/accessible_text_ranges.h"
+#include "tests/support/key_memory_road.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include <QAccessible>
@@ -26,7 +27,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -46,15 +46,15 @@ struct Window
     {
         window.showAtStart();
         QApplication::processEvents();
-        key = window.findChild<QLineEdit *>(QStringLiteral("edtChave"));
+        key = window.findChild<KeyField *>(QStringLiteral("edtChave"));
         encipher = window.findChild<PictureButton *>(QStringLiteral("btnCriptografar"));
     }
     TfrmVelumo window;
-    QLineEdit *key = nullptr;
+    KeyField *key = nullptr;
     PictureButton *encipher = nullptr;
 };
 
-void pasteInto(QLineEdit &field)
+void pasteInto(KeyField &field)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QApplication::sendEvent(&field, &press);
@@ -154,43 +154,14 @@ void registerAll()
         ->Iterations(1);
 }
 
-// A field of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
-std::size_t statusBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stoull(line.substr(std::strlen(field))) * 1024;
-    }
-    return 0;
-}
-
 int measurePeakMemory(int mebibytes)
 {
-    const auto size = static_cast<qsizetype>(mebibytes) << 20;
-    Window w;
-    // The program's own clipboard (offscreen): the text is shared with the paste, not converted,
-    // so the figures are the field's and the action's alone.
-    QApplication::clipboard()->setText(keyTextOf(static_cast<int>(size)));
-    w.key->setFocus();
-    QApplication::processEvents();
-    const std::size_t before = statusBytes("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-    pasteInto(*w.key);
-    const std::size_t pastePeak = statusBytes("VmHWM:");
-    const bool taken = w.key->text().size() == size;
-    QTimer::singleShot(0, [] {
-        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            box->done(0);
-    });
-    w.encipher->click();
-    QApplication::processEvents();
-    const std::size_t roadPeak = statusBytes("VmHWM:");
-    const std::size_t after = statusBytes("VmRSS:");
-    std::printf("{\"key\": %zu, \"taken\": %s, \"before\": %zu, \"paste_peak\": %zu, \"road_peak\": %zu, "
-                "\"after\": %zu}\n",
-                static_cast<std::size_t>(size), taken ? "true" : "false", before, pastePeak, roadPeak, after);
+    const KeyMemoryFigures f =
+        RunKeyMemoryRoad(static_cast<qsizetype>(mebibytes) << 20, KeyEntry::Paste, [] {});
+    std::printf("{\"key\": %lld, \"taken\": %s, \"box\": %s, \"before\": %lld, \"paste_peak\": %lld, "
+                "\"road_peak\": %lld, \"after\": %lld}\n",
+                f.key, f.taken ? "true" : "false", f.boxShown ? "true" : "false", f.before, f.pastePeak,
+                f.roadPeak, f.after);
     return 0;
 }
 

@@ -40,25 +40,26 @@ struct Text
     std::string after;
 };
 
-void writeAllOrAbort(int fd, const std::string &bytes)
+void writeAllOrAbort(int fd, const std::string &bytes, std::size_t block = kBlock)
 {
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, std::min(kBlock, bytes.size() - done));
+        const ssize_t put = ::write(fd, bytes.data() + done, std::min(block, bytes.size() - done));
         if (put <= 0)
             std::abort();
         done += static_cast<std::size_t>(put);
     }
 }
 
-// dd bs=4M conv=fsync of=target.new, then mv target.new target.
-void bareSave(const std::string &target, const Text &text)
+// dd bs=4M conv=fsync of=target.new, then mv target.new target (another block size for the row
+// that shows what the size of the writes changes).
+void bareSave(const std::string &target, const Text &text, std::size_t block = kBlock)
 {
     const std::string beside = target + ".new";
     const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         std::abort();
-    writeAllOrAbort(fd, text.before);
-    writeAllOrAbort(fd, text.after);
+    writeAllOrAbort(fd, text.before, block);
+    writeAllOrAbort(fd, text.after, block);
     if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(beside.c_str(), target.c_str()) != 0)
         std::abort();
 }
@@ -110,6 +111,37 @@ void BM_Save(benchmark::State &state, bool inPlace)
     ::unlink(second.c_str());
 }
 
+// Context for the size of the save's parts: the bare save of 1 GiB written in blocks of 1, 4, 16
+// and 64 MiB, and in one write a piece (a piece being a side of the gap), beside the 4 MiB one
+// that the program's save is held to, in the same repetition.
+void BM_BareBlock(benchmark::State &state)
+{
+    const Text text(static_cast<std::size_t>(state.range(0)));
+    const auto block = static_cast<std::size_t>(state.range(1));
+    const std::string base = folder() + "/velumo-save-bench-" + std::to_string(::getpid());
+    const std::string sized = base + ".sized";
+    const std::string bare = base + ".bare";
+    bareSave(sized, text);
+    bareSave(bare, text);
+    bool bareFirst = true;
+    for (auto _ : state) {
+        ::sync();
+        double bareTime = 0;
+        double sizedTime = 0;
+        if (bareFirst)
+            bareTime = seconds([&] { bareSave(bare, text); });
+        sizedTime = seconds([&] { bareSave(sized, text, block); });
+        if (!bareFirst)
+            bareTime = seconds([&] { bareSave(bare, text); });
+        bareFirst = !bareFirst;
+        state.SetIterationTime(sizedTime);
+        state.counters["step_s"] = sizedTime;
+        state.counters["bare_s"] = bareTime;
+    }
+    ::unlink(sized.c_str());
+    ::unlink(bare.c_str());
+}
+
 constexpr std::int64_t kGiB = std::int64_t(1) << 30;
 
 } // namespace
@@ -123,6 +155,17 @@ BENCHMARK_CAPTURE(BM_Save, Copy, false)
 // Context: written in place, the save first keeps a copy of the old text, so it writes twice.
 BENCHMARK_CAPTURE(BM_Save, InPlace, true)
     ->Arg(kGiB)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+BENCHMARK(BM_BareBlock)
+    ->ArgNames({"", "block"})
+    ->Args({kGiB, std::int64_t(1) << 20})
+    ->Args({kGiB, std::int64_t(16) << 20})
+    ->Args({kGiB, std::int64_t(64) << 20})
+    ->Args({kGiB, kGiB})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -3,6 +3,7 @@
 #include "cipher/byte_add.h"
 
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 KeyCheckResult KeyCheckResult::accept(std::int32_t key)
@@ -24,7 +25,14 @@ namespace {
 
 [[noreturn]] void throwNotAnInteger(const std::string &keyText)
 {
-    throw EConvertError("'" + keyText + "' is not a valid integer value");
+    // Built in one block of its final size: the key text may be hundreds of megabytes, and
+    // growing by concatenation would hold two copies of it at once.
+    static constexpr std::string_view kOpen = "'";
+    static constexpr std::string_view kClose = "' is not a valid integer value";
+    std::string message;
+    message.reserve(kOpen.size() + keyText.size() + kClose.size());
+    message.append(kOpen).append(keyText).append(kClose);
+    throw EConvertError(std::move(message));
 }
 
 int hexDigitValue(char c)

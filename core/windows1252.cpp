@@ -203,6 +203,46 @@ char *encodeUtf8Into(std::string_view bytes, char *out)
     return out;
 }
 
+EncodedPart encodeUtf8Part(std::string_view bytes, char *out, std::size_t capacity)
+{
+    EncodedPart part;
+    // Each pass takes as many bytes as would fit even if each became three, so no pass overruns;
+    // the passes shrink as the room does, and the last bytes go one by one while each fits.
+    while (part.read < bytes.size()) {
+        const std::size_t room = capacity - part.written;
+        std::size_t take = std::min(bytes.size() - part.read, room / 3);
+        if (take == 0) {
+            if (utf8Length(static_cast<unsigned char>(bytes[part.read])) > room)
+                break;
+            take = 1;
+        }
+        char *end = encodeUtf8Into(bytes.substr(part.read, take), out + part.written);
+        part.written = static_cast<std::size_t>(end - out);
+        part.read += take;
+    }
+    return part;
+}
+
+void encodeLatin1Into(std::string_view bytes, char *out, char replacement)
+{
+    const auto put = [&](std::size_t i) {
+        const char16_t ch = toUnicode(static_cast<unsigned char>(bytes[i]));
+        out[i] = ch <= 0xFF ? static_cast<char>(ch) : replacement;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t word = eightBytesAt(bytes.data() + i);
+        if ((word & kHighBits) == 0) {
+            std::memcpy(out + i, &word, sizeof word);
+            continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j)
+            put(j);
+    }
+    for (; i < bytes.size(); ++i)
+        put(i);
+}
+
 void decodeInto(std::string_view bytes, char16_t *out)
 {
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());

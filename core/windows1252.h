@@ -33,6 +33,25 @@ std::size_t encodeInto(std::u16string_view text, char *out, char replacement = '
 std::size_t utf8Size(std::string_view bytes);
 char *encodeUtf8Into(std::string_view bytes, char *out);
 
+// A long text handed over a part at a time, each part written into one buffer that is used again:
+// every byte becomes its characters on its own, so a part may end after any byte and the next one
+// carries nothing over. `read` bytes of the input gave `written` bytes of output.
+struct EncodedPart
+{
+    std::size_t read = 0;
+    std::size_t written = 0;
+};
+
+// The UTF-8 of as many leading bytes of `bytes` as fit whole into the `capacity` bytes at `out`
+// (all of them when they fit; at least one when `capacity` is 3 or more).
+EncodedPart encodeUtf8Part(std::string_view bytes, char *out, std::size_t capacity);
+
+// ISO 8859-1, X's STRING, one byte for each: a byte whose character Latin-1 holds stays itself (the
+// 0 byte and the five undefined bytes included); the characters Latin-1 lacks, those that
+// Windows-1252 puts among 0x80-0x9F, become `replacement`. Writes bytes.size() bytes to `out`,
+// eight at a time where they are ASCII.
+void encodeLatin1Into(std::string_view bytes, char *out, char replacement = '?');
+
 // Character classes of the bytes. Letters are A-Z, a-z and the code page's own: the accented block
 // 0xC0-0xFF without the multiplication and division signs, and f with hook, S and Z caron, the OE
 // ligatures, Y diaeresis, the ordinal indicators and the micro sign among 0x80-0xBF.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -36,14 +38,25 @@ MessageBoxHooks &hooks()
 
 // Ctrl+C on one of our boxes: a beep and the box's block on the clipboard. Under the guard, so
 // that a busy clipboard reaches the error box.
-void addCopyShortcut(QWidget &box, const std::string &text)
+// The box keeps its text once, shared with its caller: a message may quote a key of hundreds of
+// megabytes.
+void addCopyShortcut(QWidget &box, std::shared_ptr<const std::string> text)
 {
-    new BoxCopyShortcut(&box, [title = ApplicationTitle(), text] {
+    new BoxCopyShortcut(&box, [title = ApplicationTitle(), text = std::move(text)] {
         RunGuarded([&] {
             QApplication::beep();
-            PutTextOnClipboard(MessageBoxClipboardText(title, text, {"OK"}));
+            PutTextOnClipboard(MessageBoxClipboardText(title, *text, {"OK"}));
         });
     });
+}
+
+// The characters of a text that a box of at most `maxWidth` by `maxHeight` pixels can lay out
+// in `font`: at most one a pixel on each line, and a line more.
+qsizetype mostShown(const QFont &font, int maxWidth, int maxHeight)
+{
+    const QFontMetrics metrics(font);
+    const qsizetype lines = std::max(1, maxHeight / std::max(1, metrics.height())) + 1;
+    return static_cast<qsizetype>(std::max(1, maxWidth) + 1) * lines;
 }
 
 // value * numerator / denominator, rounded to the nearest pixel.
@@ -64,7 +77,7 @@ public:
     {
         setObjectName("FailureBox");
         setTextFormat(Qt::PlainText);
-        setText(fitted(ToQString(text)));
+        setText(fitted(text));
         setWindowModality(Qt::ApplicationModal);
         new NormalStateKeeper(this);
         AddOwnTitleBar(*this, TitleBar::Icon::Window);
@@ -89,7 +102,7 @@ private:
     // and breaks a word wider than its widest line, but grows down without end: the text is cut
     // where a box of the screen's height is full. Laid out here narrower than the box will be, it
     // comes out no shorter than the box draws it.
-    QString fitted(const QString &text) const
+    QString fitted(const std::string &text) const
     {
         const QRect room = m_screen ? m_screen->availableGeometry() : QRect(0, 0, 640, 480);
         const QFont labelFont = QApplication::font("QLabel");
@@ -132,8 +145,7 @@ QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int w
     maxWidth = std::max(wrapWidth, maxWidth);
     // Laid out at most as many characters as the box could show at one pixel each: no box shows
     // more, and a text longer than that is cut before it is laid out.
-    const qsizetype lines = std::max(1, maxHeight / std::max(1, metrics.height())) + 1;
-    const qsizetype most = static_cast<qsizetype>(maxWidth + 1) * lines;
+    const qsizetype most = mostShown(font, maxWidth, maxHeight);
     const bool tooLong = text.size() > most;
     QTextLayout layout(tooLong ? text.left(most) : text, font);
     QTextOption option;
@@ -183,6 +195,16 @@ QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int w
     return text.left(end) + kCut;
 }
 
+QString TextThatFits(std::string_view text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
+                     int maxHeight)
+{
+    // One character past what can be shown keeps the cut where the whole text would have it.
+    const auto most =
+        static_cast<std::size_t>(mostShown(font, std::max({1, wrapWidth, maxWidth}), maxHeight));
+    return TextThatFits(ToQString(text.substr(0, std::min(text.size(), most + 1))), font, wrap, wrapWidth,
+                        maxWidth, maxHeight);
+}
+
 void ShowNotice(const std::string &text)
 {
     if (const auto hook = hooks().notice) {
@@ -197,7 +219,11 @@ void ShowNotice(const std::string &text)
 
 void ShowFailure(const std::string &message)
 {
-    const std::string text = WithFinalFullStop(message);
+    // In one block of its final size: a message may quote a key of hundreds of megabytes.
+    std::string text;
+    text.reserve(message.size() + 1);
+    text.assign(message);
+    text = WithFinalFullStop(std::move(text));
     if (const auto hook = hooks().failure) {
         hook(ApplicationTitle(), text);
         return;
@@ -209,9 +235,15 @@ void ShowFailure(const std::string &message)
 
     QWidget *previousWindow = QApplication::activeWindow();
     const FocusReturn focusReturn(previousWindow);
-    FailureBox box(text, previousWindow);
-    addCopyShortcut(box, text);
+    const auto shared = std::make_shared<const std::string>(std::move(text));
+    FailureBox box(*shared, previousWindow);
+    addCopyShortcut(box, shared);
     box.exec();
+}
+
+void ReturnFreedMemory() noexcept
+{
+    ::malloc_trim(0);
 }
 
 ScopedMessageBoxHooks::ScopedMessageBoxHooks(MessageBoxHooks hooks_)
@@ -241,10 +273,10 @@ NoticeBox::NoticeBox(const std::string &text, QWidget *parent)
     m_ok->setAutoDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    addCopyShortcut(*this, text);
+    addCopyShortcut(*this, std::make_shared<const std::string>(text));
     new NormalStateKeeper(this);
 
-    layOut(ToQString(text));
+    layOut(text);
     AddOwnTitleBar(*this, TitleBar::Icon::None);
     CentreFrameOn(*this, ScreenForNewBox());
     ShowExactTitle(*this, windowTitle());
@@ -257,7 +289,7 @@ void NoticeBox::reject()
     accept();
 }
 
-void NoticeBox::layOut(const QString &text)
+void NoticeBox::layOut(const std::string &text)
 {
     // Every size follows the font's average character width w and line height h.
     const QFontMetrics metrics(m_message->font());

@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,19 @@ public:
 // Every handler runs under this guard: a failure that escapes it ends the handler and is shown in
 // the error box, and the program goes on. No exception may unwind through Qt's own frames, so
 // the guard catches everything.
+// Gives the system back what the C library holds freed: a failure's message may quote a key of
+// hundreds of megabytes, and the blocks of its copies would otherwise stay with the process once
+// its box has closed.
+void ReturnFreedMemory() noexcept;
+
 template<typename Handler>
 void RunGuarded(Handler &&handler) noexcept
 {
+    bool failed = true;
     try {
         try {
             std::forward<Handler>(handler)();
+            failed = false;
         } catch (const Exception &failure) {
             ShowFailure(failure.message());
         } catch (const std::bad_alloc &) {
@@ -64,6 +72,8 @@ void RunGuarded(Handler &&handler) noexcept
         // The error box itself failed (out of memory while showing it): nothing more can be
         // shown, and the exception must not reach Qt.
     }
+    if (failed) // the failure and its texts are gone by now
+        ReturnFreedMemory();
 }
 
 // connect() with the slot run under the guard.
@@ -90,6 +100,9 @@ enum class BoxWrap { Words, WordsOrAnywhere };
 // can show, not by the length of the text.
 QString TextThatFits(const QString &text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
                      int maxHeight);
+// The same for Windows-1252 bytes, of which only the part a box can show is turned into characters.
+QString TextThatFits(std::string_view text, const QFont &font, BoxWrap wrap, int wrapWidth, int maxWidth,
+                     int maxHeight);
 
 // The informational message box behind ShowNotice: the title and a close box in its title bar, the
 // text in one word-wrapped label "Message", one button "OK" that is both the default and the
@@ -109,7 +122,7 @@ public:
 
 private:
     // Sizes the box to what it shows of `text`.
-    void layOut(const QString &text);
+    void layOut(const std::string &text);
 
     QLabel *m_message;
     QPushButton *m_ok;

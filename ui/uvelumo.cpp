@@ -15,6 +15,7 @@
 #include "ui/version.h"
 #include "ui_uvelumo.h"
 #include "widgets/accessibility.h"
+#include "widgets/key_field.h"
 #include "widgets/key_router.h"
 #include "widgets/layout_scale.h"
 #include "widgets/picture_button.h"
@@ -26,7 +27,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -352,7 +352,7 @@ namespace {
 
 // The key field's text as Windows-1252 bytes, exactly as typed; a character the code page cannot
 // hold becomes "?".
-std::string keyTextOf(const QLineEdit *field)
+std::string keyTextOf(const KeyField *field)
 {
     return FromQString(field->text());
 }

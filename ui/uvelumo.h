@@ -8,9 +8,9 @@
 
 #include <QScrollArea>
 
+class KeyField;
 class PictureButton;
 class QLabel;
-class QLineEdit;
 class StatusIndicator;
 class TextArea;
 class TfrmSobre;
@@ -98,7 +98,7 @@ private:
     StatusIndicator *StatusCriptografado;
     TextArea *MemDescriptografar;
     TextArea *MemCriptografar;
-    QLineEdit *edtChave;
+    KeyField *edtChave;
     PictureButton *btnSobre;
     PictureButton *btnSair;
     PictureButton *btnLimparDescriptografar;

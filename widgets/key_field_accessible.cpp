@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include <QFontMetrics>
-
 namespace {
 
 class KeyFieldAccessible : public AccessibleEditableText
@@ -87,20 +85,11 @@ public:
         return textAtOffset(current, type, start, end);
     }
 
-    // Where the caret stands tells where the field has scrolled its text; the other offsets are
-    // found from there by the advance of the characters between.
+    // The field measures from the characters it shows, whatever the length of its text.
     QRect characterRect(int offset) const override
     {
-        const QString &whole = field()->text();
-        offset = clamped(offset);
-        const int caret = field()->cursorPosition();
-        const QFontMetrics metrics(field()->font());
-        const int from = std::min(offset, caret);
-        const int between = metrics.horizontalAdvance(whole.mid(from, std::abs(offset - caret)));
-        const QRect caretRect = field()->caretRectangle();
-        const int x = caretRect.center().x() + (offset >= caret ? between : -between);
-        const int width = offset < whole.size() ? metrics.horizontalAdvance(whole.at(offset)) : 0;
-        return QRect(field()->mapToGlobal(QPoint(x, caretRect.top())), QSize(width, caretRect.height()));
+        const QRect rect = field()->characterRectangle(clamped(offset));
+        return QRect(field()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint &point) const override
     {

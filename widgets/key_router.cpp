@@ -1,5 +1,6 @@
 #include "widgets/key_router.h"
 
+#include "widgets/key_field.h"
 #include "widgets/text_area/text_area.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ KeyRouter::Keeps KeyRouter::keepsByKind(const QWidget *widget)
 {
     if (qobject_cast<const TextArea *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))
         return Keeps::EnterEscArrows;
-    if (qobject_cast<const QLineEdit *>(widget))
+    if (qobject_cast<const KeyField *>(widget) || qobject_cast<const QLineEdit *>(widget))
         return Keeps::Arrows;
     return Keeps::Nothing;
 }

@@ -82,6 +82,24 @@ void GapBuffer::replace(Pos from, Pos to, std::string_view bytes)
     m_size = newSize;
 }
 
+char *GapBuffer::overwritableFor(Pos size) const
+{
+    if (!m_data || m_gapStart != 0 || m_gapEnd + size > static_cast<Pos>(m_block.size())
+        || 2 * (m_gapEnd + size) < static_cast<Pos>(m_block.size()))
+        return nullptr;
+    const bool shared = std::any_of(m_snapshots.begin(), m_snapshots.end(), [](const auto &taken) {
+        const auto bytes = taken.lock();
+        return bytes && bytes->shared;
+    });
+    return shared ? nullptr : m_data + m_gapEnd;
+}
+
+void GapBuffer::overwritten(Pos size) noexcept
+{
+    m_size = size;
+    m_capacity = m_gapEnd + size;
+}
+
 std::pair<std::string_view, std::string_view> GapBuffer::pieces(Pos from, Pos to) const
 {
     std::string_view first;

@@ -36,6 +36,14 @@ public:
     // fail.
     void adopt(TextStorage &&storage) noexcept;
 
+    // Where a new text of `size` bytes can be written over this one in place, in the block it holds:
+    // the text after a gap at the start (as a replacement leaves it), room for `size` bytes there,
+    // a block no more than twice what the new text needs, and no snapshot sharing a byte of it.
+    // Null when it cannot.
+    char *overwritableFor(Pos size) const;
+    // The new text has been written there: the buffer holds its `size` bytes, gap unchanged.
+    void overwritten(Pos size) noexcept;
+
     void copyTo(Pos from, Pos to, char *out) const;
     // The bytes of [from, to) as at most two contiguous pieces (before and after the gap); an
     // empty first piece means both are empty.

@@ -166,7 +166,13 @@ void LineIndex::Builder::mark(Pos at)
 
 LineIndex LineIndex::Builder::finish()
 {
-    LineIndex index(m_spacing);
+    LineIndex index = finish(LineIndex(m_spacing));
+    m_marks.assign(1, Entry {0, 0});
+    return index;
+}
+
+LineIndex LineIndex::Builder::finish(LineIndex &&index) noexcept
+{
     // Room reserved and not used is left untouched, and costs no memory.
     index.m_entries = std::move(m_marks);
     index.m_count = static_cast<std::size_t>(m_lines) + 1;
@@ -174,8 +180,7 @@ LineIndex LineIndex::Builder::finish()
     // a break: at most the longest run of chunks without one and the two chunks at its ends.
     const Pos chunks = static_cast<Pos>(std::max(m_longestRun, m_run)) + 2;
     index.m_longest = std::min(chunks * Pos(line_scan::kChunk), m_at - index.m_entries.front().pos);
-    m_marks.assign(1, Entry {0, 0});
-    return index;
+    return std::move(index);
 }
 
 std::size_t LineIndex::rebuild(const GapBuffer &buffer, VectorLoop loop)

@@ -83,6 +83,9 @@ public:
         // The CR and LF bytes so far that are not part of a pair (a CR at the very end included).
         std::size_t loneBreaks() const { return static_cast<std::size_t>(line_scan::loneAtEnd(m_carry)); }
         LineIndex finish();
+        // The same into an index made beforehand with the builder's spacing, allocating nothing;
+        // the builder is used up.
+        LineIndex finish(LineIndex &&index) noexcept;
 
     private:
         friend class LineIndex;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -196,27 +197,70 @@ void TextModel::checkFits(Pos size) const
     checkCapacity(size, m_capacity);
 }
 
+template<typename Step>
+void TextModel::eachWindow(Step &&step) const
+{
+    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
+    const auto [first, second] = m_buffer.pieces(0, size());
+    for (std::string_view piece : {first, second}) {
+        for (Pos done = 0; done < static_cast<Pos>(piece.size());) {
+            const auto part =
+                static_cast<std::size_t>(std::min(kWindow, static_cast<Pos>(piece.size()) - done));
+            step(piece.data() + done, part);
+            done += static_cast<Pos>(part);
+        }
+    }
+}
+
 IndexedText TextModel::transformed(const ByteTransform &transform) const
 {
     TextStorage made(size());
     LineIndex::Builder lines(m_lines.spacing());
     lines.expect(size());
     // A window at a time, indexed while it is still in the cache.
-    constexpr auto kWindow = static_cast<Pos>(kTransformWindow);
-    const auto [first, second] = m_buffer.pieces(0, size());
     char *to = made.data();
-    for (std::string_view piece : {first, second}) {
-        for (Pos done = 0; done < static_cast<Pos>(piece.size());) {
-            const auto step =
-                static_cast<std::size_t>(std::min(kWindow, static_cast<Pos>(piece.size()) - done));
-            transform(piece.data() + done, to, step);
-            lines.add({to, step});
-            to += step;
-            done += static_cast<Pos>(step);
-        }
-    }
+    eachWindow([&](const char *from, std::size_t part) {
+        transform(from, to, part);
+        lines.add({to, part});
+        to += part;
+    });
     const std::size_t lone = lines.loneBreaks();
     return IndexedText(std::move(made), lines.finish(), lone);
+}
+
+bool TextModel::takeTransformOf(const TextModel &source, const ByteTransform &transform)
+{
+    const Pos made = source.size();
+    checkCapacity(made, m_capacity);
+    char *to = &source != this ? m_buffer.overwritableFor(made) : nullptr;
+    if (!to)
+        return takeText(source.transformed(transform));
+    // Everything that can fail, first: the marks' room is reserved whole, so that adding them never
+    // allocates, the index they go into is made, and so is the window that compares the new bytes
+    // with the old ones while they agree.
+    LineIndex::Builder lines(m_lines.spacing());
+    lines.expect(made);
+    LineIndex index(m_lines.spacing());
+    bool same = made == size();
+    const auto window = same ? std::make_unique<char[]>(kTransformWindow) : nullptr;
+    source.eachWindow([&](const char *from, std::size_t part) {
+        if (same) {
+            transform(from, window.get(), part);
+            same = std::memcmp(window.get(), to, part) == 0;
+            if (!same)
+                std::memcpy(to, window.get(), part);
+        } else {
+            transform(from, to, part);
+        }
+        lines.add({to, part});
+        to += part;
+    });
+    if (same)
+        return false; // every byte was already what the transform made
+    m_buffer.overwritten(made);
+    m_lines = lines.finish(std::move(index));
+    replacedWhole();
+    return true;
 }
 
 bool TextModel::writeTo(const ByteSink &sink) const
@@ -253,6 +297,11 @@ void TextModel::replaceWith(IndexedText &&text) noexcept
     // Everything that can fail was done beside the content, in making the text and its index.
     m_buffer.adopt(std::move(text.m_storage));
     m_lines = std::move(text.m_lines);
+    replacedWhole();
+}
+
+void TextModel::replacedWhole() noexcept
+{
     m_history.clear();
     m_caret = m_anchor = 0;
     ++m_revision;

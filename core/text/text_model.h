@@ -136,6 +136,13 @@ public:
     // take, indexed as it is made: the bytes go from where they lie straight into it, no copy on
     // either side. Throws std::bad_alloc.
     IndexedText transformed(const ByteTransform &transform) const;
+    // The whole content replaced with `transform` of another model's content, as takeText
+    // replaces it: false, and nothing changed, when the result equals the content. Written over the
+    // old text in its own block where that can be (GapBuffer::overwritableFor), so that a cipher
+    // action done again touches no new memory; everything that can fail comes before the first
+    // byte is written there. Otherwise made in a new storage, as transformed() makes it. Throws as
+    // takeText does, and then nothing has changed.
+    bool takeTransformOf(const TextModel &source, const ByteTransform &transform);
 
     // Hands the whole content to `sink` in at most two pieces, never joined in a copy first; false as
     // soon as the sink refuses one.
@@ -178,6 +185,11 @@ public:
 private:
     // The whole content becomes the storage's, known to differ and to fit; strong guarantee.
     void replaceWith(IndexedText &&text) noexcept;
+    // What a replacement of the whole content resets, once the new content is there.
+    void replacedWhole() noexcept;
+    // Calls `step(from, size)` for the content a window of kTransformWindow bytes at a time.
+    template<typename Step>
+    void eachWindow(Step &&step) const;
     // Replaces [from, to) with bytes and updates lines, revision and caret; strong guarantee.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);

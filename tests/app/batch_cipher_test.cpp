@@ -2,6 +2,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/file_action_fixture.h"
 #include "tests/support/row_name.h"
+#include "widgets/key_field.h"
 
 #include <csignal>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -136,7 +136,7 @@ TEST_P(BatchAgainstWindow, GivesTheWindowsBytes)
     const auto &[file, key, direction] = GetParam();
     writeFile(path(QStringLiteral("in")), file.content);
 
-    control<QLineEdit>("edtChave")->setText(QString::fromLatin1(key.key));
+    control<KeyField>("edtChave")->setText(QString::fromLatin1(key.key));
     pressChoosing(direction.openButton, path(QStringLiteral("in")));
     press(direction.cipherButton);
     pressChoosing(direction.saveButton, path(QStringLiteral("window")));

@@ -5,6 +5,7 @@
 #include "tests/support/wait.h"
 #include "ui/usobre.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/picture_button.h"
 #include "widgets/text_area/text_area.h"
 
@@ -14,7 +15,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -76,7 +76,7 @@ TEST(Startup, EnterInTheKeyFieldOpensTheAboutBoxAndTheFocusComesBack)
             const std::unique_ptr<TfrmVelumo, void (*)(TfrmVelumo *)> closer(
                 &main, [](TfrmVelumo *w) { w->close(); });
             ASSERT_EVENTUALLY(QApplication::activeWindow() == &main);
-            auto *key = control<QLineEdit>(main, "edtChave");
+            auto *key = control<KeyField>(main, "edtChave");
             key->setText(QStringLiteral("7"));
             key->setFocus(Qt::TabFocusReason);
             // Runs inside the About box's modal loop.

@@ -285,3 +285,91 @@ TEST(Windows1252Bulk, EveryByteComesBackAtEveryOffset)
 }
 
 } // namespace
+
+// Texts handed over in parts: every byte, runs of one-, two- and three-byte characters, and
+// blocks long enough for the eight-at-a-time road.
+struct PartsRow
+{
+    const char *name;
+    std::string bytes;
+};
+
+void PrintTo(const PartsRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+std::string everyByte()
+{
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes.push_back(static_cast<char>(b));
+    return bytes;
+}
+
+const PartsRow kPartsRows[] = {
+    {"EveryByte", everyByte()},
+    {"Ascii", std::string(100, 'a')},
+    {"ThreeByteCharacters", std::string(40, '\x80')},
+    {"TwoByteCharacters", std::string(40, '\xE9')},
+    {"Mixed", std::string("ab\x80\xE9\0c\x9D\x99", 8) + std::string(20, 'z') + "\x85\r\n"},
+};
+
+class Utf8Parts : public testing::TestWithParam<PartsRow>
+{
+};
+
+// Whatever the part's room, the parts joined are the whole text's UTF-8, each part within its room
+// and ending between characters, and no part is empty while bytes are left.
+TEST_P(Utf8Parts, JoinedGiveTheWholeTextsUtf8)
+{
+    const std::string &bytes = GetParam().bytes;
+    std::string whole(3 * bytes.size(), '\0');
+    whole.resize(static_cast<std::size_t>(cp1252::encodeUtf8Into(bytes, whole.data()) - whole.data()));
+    for (std::size_t capacity : {3, 4, 5, 7, 8, 9, 16, 17, 64, 1000}) {
+        std::string joined;
+        std::string part(capacity + 8, '#'); // past the room stays untouched
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const cp1252::EncodedPart done =
+                cp1252::encodeUtf8Part(std::string_view(bytes).substr(at), part.data(), capacity);
+            ASSERT_GT(done.read, 0U) << "room " << capacity << " at " << at;
+            ASSERT_LE(done.written, capacity);
+            ASSERT_EQ(part.substr(capacity), std::string(8, '#')) << "room " << capacity;
+            // Ends between characters: the part is the UTF-8 of the bytes it read.
+            std::string alone(3 * done.read, '\0');
+            alone.resize(static_cast<std::size_t>(
+                cp1252::encodeUtf8Into(std::string_view(bytes).substr(at, done.read), alone.data())
+                - alone.data()));
+            ASSERT_EQ(part.substr(0, done.written), alone) << "room " << capacity << " at " << at;
+            joined += alone;
+            at += done.read;
+        }
+        EXPECT_EQ(joined, whole) << "room " << capacity;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Utf8Parts, testing::ValuesIn(kPartsRows),
+                         [](const testing::TestParamInfo<PartsRow> &info) { return info.param.name; });
+
+TEST(Windows1252Utf8Parts, ARoomTooSmallForTheNextCharacterReadsNothing)
+{
+    char out[2] = {'#', '#'};
+    const cp1252::EncodedPart done = cp1252::encodeUtf8Part("\x80", out, 2); // the euro sign: three bytes
+    EXPECT_EQ(done.read, 0U);
+    EXPECT_EQ(done.written, 0U);
+    EXPECT_EQ(std::string(out, 2), "##");
+    EXPECT_EQ(cp1252::encodeUtf8Part("a\xE9", out, 2).read, 1U); // "a" fits, the two bytes of é do not
+}
+
+TEST(Windows1252Latin1, EveryByteIsItselfUnlessLatin1LacksItsCharacter)
+{
+    const std::string bytes = everyByte();
+    std::string out(bytes.size(), '\0');
+    cp1252::encodeLatin1Into(bytes, out.data());
+    for (int b = 0; b < 256; ++b) {
+        const bool lacking = b >= 0x80 && b <= 0x9F && !cp1252::isUndefined(static_cast<unsigned char>(b));
+        EXPECT_EQ(static_cast<unsigned char>(out[static_cast<std::size_t>(b)]), lacking ? '?' : b)
+            << "byte " << b;
+    }
+}

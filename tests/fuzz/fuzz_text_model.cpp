@@ -1,7 +1,8 @@
 // Drives the text area's model with an edit script read from the input and checks it, step by
 // step, against a plain std::string: content, caret, selection, the line index, that undo
-// and redo walk back and forth through the same texts, and that snapshots taken of the selection
-// (the clipboard's copies) keep their bytes through every later step, pasted back in included.
+// and redo walk back and forth through the same texts, that snapshots taken of the selection
+// (the clipboard's copies) keep their bytes through every later step, pasted back in included,
+// and that a cipher action into the model or out of it, over the text held, gives the shifted bytes.
 #include "core/exception.h"
 #include "core/text/text_model.h"
 
@@ -72,6 +73,21 @@ void checkCaret(const TextModel &model, const std::string &text)
     check(!(c > 0 && c < static_cast<Pos>(text.size()) && text[c - 1] == '\r' && text[c] == '\n'));
 }
 
+std::string shifted(std::string text, int key)
+{
+    for (char &byte : text)
+        byte = static_cast<char>(byte + key);
+    return text;
+}
+
+ByteTransform adding(int key)
+{
+    return [key](const char *from, char *to, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = static_cast<char>(from[i] + key);
+    };
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -88,9 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string bytes;
     };
     std::vector<Taken> taken; // the last few copies
+    TextModel other(64, LineSpacing {2, 8}); // the other area of a cipher action
 
     while (!script.done()) {
-        const std::uint8_t op = script.byte() % 12;
+        const std::uint8_t op = script.byte() % 14;
         const std::string before = ref;
         const Pos selStart = model.selectionStart();
         const Pos selEnd = model.selectionEnd();
@@ -180,6 +197,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const std::string expected = ref.substr(0, selStart) + copy.bytes + ref.substr(selEnd);
                 model.insertSnapshot(copy.snapshot);
                 ref = expected;
+                break;
+            }
+            case 12: { // a cipher action into the model from the other area, over what it holds
+                const std::string text = script.bytes(script.byte() % 80);
+                other.setText(text);
+                const int key = script.byte();
+                const std::string expected = shifted(text, key);
+                const bool changed = model.takeTransformOf(other, adding(key));
+                check(changed == (expected != ref));
+                if (changed) {
+                    ref = expected;
+                    base = ref;
+                    check(model.caret() == 0 && !model.hasSelection() && !model.canUndo());
+                }
+                break;
+            }
+            case 13: { // and out of it into the other area, over the last one
+                const int key = script.byte();
+                const std::string expected = shifted(ref, key);
+                other.takeTransformOf(model, adding(key));
+                check(other.text() == expected);
+                checkLines(other, expected);
                 break;
             }
             }

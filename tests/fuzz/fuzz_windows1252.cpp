@@ -1,5 +1,6 @@
 // The whole-buffer conversions against the code page's table read one character at a time: the
-// input as bytes decoded, the input as UTF-16 units encoded, and every byte back after a round.
+// input as bytes decoded, the input as UTF-16 units encoded, and every byte back after a round;
+// the UTF-8 made a part at a time against the UTF-8 made whole, and the Latin-1 byte by byte.
 #include "core/line_breaks.h"
 #include "core/windows1252.h"
 
@@ -44,6 +45,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (cp1252::encode(decoded) != bytes)
         std::abort();
+
+    // The UTF-8 handed over in parts of a room the input chooses: the parts joined are the whole,
+    // none over its room, none empty while bytes are left.
+    std::string whole(3 * bytes.size(), '\0');
+    whole.resize(static_cast<std::size_t>(cp1252::encodeUtf8Into(bytes, whole.data()) - whole.data()));
+    const std::size_t room = 3 + (size > 0 ? data[0] % 61 : 0);
+    std::string joined;
+    std::string part(room, '\0');
+    for (std::size_t at = 0; at < bytes.size();) {
+        const cp1252::EncodedPart done = cp1252::encodeUtf8Part(bytes.substr(at), part.data(), room);
+        if (done.read == 0 || done.written > room)
+            std::abort();
+        joined.append(part, 0, done.written);
+        at += done.read;
+    }
+    if (joined != whole)
+        std::abort();
+
+    // Latin-1 against each byte's character: itself where Latin-1 holds it, else '?'.
+    std::string latin1(bytes.size(), '\0');
+    cp1252::encodeLatin1Into(bytes, latin1.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char16_t ch = cp1252::toUnicode(static_cast<unsigned char>(bytes[i]));
+        if (latin1[i] != (ch <= 0xFF ? bytes[i] : '?'))
+            std::abort();
+    }
 
     // The same input read as UTF-16 units, most of them far outside the code page. The units are
     // spread over the bytes so that a plain byte often makes a plain character.

@@ -5,6 +5,7 @@
 #include "tests/support/wait.h"
 #include "ui/usobre.h"
 #include "ui/version.h"
+#include "widgets/key_field.h"
 
 #include <functional>
 #include <map>
@@ -12,7 +13,6 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ class AccessibleTree : public MainWindowFixture
 
 TEST_F(AccessibleTree, TheKeyFieldIsLabelledByItsCaptionAndTheCaptionIsForIt)
 {
-    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(control<QLineEdit>("edtChave"));
+    QAccessibleInterface *key = QAccessible::queryAccessibleInterface(control<KeyField>("edtChave"));
     QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(control<QLabel>("lblChave"));
     ASSERT_NE(key, nullptr);
     ASSERT_NE(caption, nullptr);

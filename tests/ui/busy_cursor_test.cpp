@@ -4,6 +4,7 @@
 #include "tests/support/row_name.h"
 #include "ui/busy_cursor.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/text_area/text_area.h"
 
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST_P(BusyCursorDuringWork, WaitCursorFromStartToEndAndNormalForTheBox)
         plain->setText(linesOf(row.bytes));
     if (row.work == Work::Decipher)
         cipher->setText(linesOf(row.bytes));
-    control<QLineEdit>("edtChave")->setText(QString::fromLatin1(row.key));
+    control<KeyField>("edtChave")->setText(QString::fromLatin1(row.key));
 
     std::vector<std::uint64_t> raisedFor;
     const BusyCursor::ScopedWatch watch([&](std::uint64_t bytes) { raisedFor.push_back(bytes); });

@@ -5,6 +5,7 @@
 #include "tests/support/modal_flow.h"
 #include "tests/support/row_name.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
 
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -59,7 +59,7 @@ protected:
     {
         return window->findChild<StatusIndicator *>(QLatin1String(name));
     }
-    QLineEdit *keyField() const { return control<QLineEdit>("edtChave"); }
+    KeyField *keyField() const { return control<KeyField>("edtChave"); }
 
     // Everything an action may not touch, or touches only on success.
     struct Snapshot

@@ -2,10 +2,9 @@
 // file on the cipher side and decipher, all through the window's buttons.
 #include "cipher/shift_cipher.h"
 #include "tests/support/file_action_fixture.h"
+#include "widgets/key_field.h"
 
 #include <string>
-
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ protected:
     {
         const QString file = path(QStringLiteral("cipher.vlm"));
         area("MemDescriptografar")->setText(plain);
-        control<QLineEdit>("edtChave")->setText(QString::number(key));
+        control<KeyField>("edtChave")->setText(QString::number(key));
         press("btnCriptografar");
         pressChoosing("btnSalvarArquivoC", file);
         press("btnLimparDescriptografar");

@@ -7,6 +7,7 @@
 #include "tests/support/run_as.h"
 #include "ui/text_files.h"
 #include "ui/uvelumo.h"
+#include "widgets/key_field.h"
 #include "widgets/status_indicator.h"
 #include "widgets/text_area/text_area.h"
 
@@ -260,7 +261,7 @@ TEST_P(CipherRoundTrip, EncipherSaveOpenDecipher)
 {
     const RoundTripRow &row = GetParam();
     area("MemDescriptografar")->setText(row.plain);
-    control<QLineEdit>("edtChave")->setText(QStringLiteral("2"));
+    control<KeyField>("edtChave")->setText(QStringLiteral("2"));
     press("btnCriptografar");
     pressChoosing("btnSalvarArquivoC", path("texto.vlm"));
     EXPECT_EQ(readBytes(path("texto.vlm")), row.saved);

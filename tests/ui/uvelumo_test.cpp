@@ -2,6 +2,7 @@
 #include "tests/support/row_name.h"
 #include "ui/uvelumo.h"
 #include "ui/version.h"
+#include "widgets/key_field.h"
 #include "widgets/key_router.h"
 #include "widgets/picture_button.h"
 #include "widgets/status_indicator.h"
@@ -12,7 +13,6 @@
 #include <set>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, EnterOnSairClosesTheWindow)
 
 TEST_F(MainWindowTest, TabbingIntoTheKeyFieldSelectsItsText)
 {
-    auto *key = control<QLineEdit>("edtChave");
+    auto *key = control<KeyField>("edtChave");
     key->setText(QStringLiteral("123"));
     control("MemCriptografar")->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -219,7 +219,7 @@ TEST_P(MainWindowClear, EmptiesItsSideAndHidesItsIndicatorOnly)
 {
     const Side &side = GetParam();
     const Side &other = TfrmVelumo::otherSide(side);
-    control<QLineEdit>("edtChave")->setText(QStringLiteral("7"));
+    control<KeyField>("edtChave")->setText(QStringLiteral("7"));
     control<TextArea>(side.area)->setText("abc");
     control<TextArea>(other.area)->setText("xyz");
     control(side.indicator)->show();
@@ -231,7 +231,7 @@ TEST_P(MainWindowClear, EmptiesItsSideAndHidesItsIndicatorOnly)
     EXPECT_TRUE(control(side.indicator)->isHidden());
     EXPECT_EQ(control<TextArea>(other.area)->text(), "xyz");
     EXPECT_FALSE(control(other.indicator)->isHidden());
-    EXPECT_EQ(control<QLineEdit>("edtChave")->text(), QStringLiteral("7"));
+    EXPECT_EQ(control<KeyField>("edtChave")->text(), QStringLiteral("7"));
 
     // Clearing an empty side again still hides the indicator and says nothing.
     control(side.indicator)->show();

@@ -18,6 +18,8 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -214,6 +216,202 @@ TEST_P(KeyFieldWithLittleMemoryLeft, TakesOnlyAnEditWhoseMemoryIsThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeyFieldWithLittleMemoryLeft, testing::ValuesIn(kMemoryLeftRows), RowName());
+
+// ---- editing by keyboard and mouse, as the desktop's line edit does ----
+
+// A shown field with the focus, holding `text` with the caret at `caret`.
+class ShownKeyField : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        field.setMaxLength(std::numeric_limits<int>::max()); // as the window's layout has it
+        field.resize(61, 21);
+        field.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+        field.setFocus();
+    }
+
+    void holding(const char *text, int caret)
+    {
+        field.setText(QString::fromLatin1(text));
+        field.setCursorPosition(caret);
+    }
+
+    KeyField field;
+};
+
+struct KeyEditRow
+{
+    const char *name;
+    const char *text;
+    int caret;
+    void (*keys)(KeyField &field);
+    const char *expected;
+    int expectedCaret;
+};
+
+void key(KeyField &f, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(&f, k, mods);
+}
+
+const KeyEditRow kKeyEdits[] = {
+    {"TypingInsertsAtTheCaret", "ac", 1, [](KeyField &f) { QTest::keyClicks(&f, "b"); }, "abc", 2},
+    {"BackspaceRemovesBeforeTheCaret", "abc", 2, [](KeyField &f) { key(f, Qt::Key_Backspace); }, "ac", 1},
+    {"DeleteRemovesAfterTheCaret", "abc", 1, [](KeyField &f) { key(f, Qt::Key_Delete); }, "ac", 1},
+    {"TypingReplacesTheSelection", "abc", 0,
+     [](KeyField &f) {
+         f.selectAll();
+         QTest::keyClicks(&f, "9");
+     },
+     "9", 1},
+    {"ShiftArrowsSelectAndTypingReplacesThat", "abcd", 1,
+     [](KeyField &f) {
+         key(f, Qt::Key_Right, Qt::ShiftModifier);
+         key(f, Qt::Key_Right, Qt::ShiftModifier);
+         QTest::keyClicks(&f, "x");
+     },
+     "axd", 2},
+    {"HomeThenTyping", "bc", 2,
+     [](KeyField &f) {
+         key(f, Qt::Key_Home);
+         QTest::keyClicks(&f, "a");
+     },
+     "abc", 1},
+    {"EndAfterLeftGoesBackToTheEnd", "abc", 1,
+     [](KeyField &f) {
+         key(f, Qt::Key_Left);
+         key(f, Qt::Key_End);
+     },
+     "abc", 3},
+    {"CtrlRightGoesOverAWordAndTheSpacesAfterIt", "ab  cd", 0,
+     [](KeyField &f) { key(f, Qt::Key_Right, Qt::ControlModifier); }, "ab  cd", 4},
+    {"CtrlLeftGoesBackToTheWordsStart", "ab cd", 5,
+     [](KeyField &f) { key(f, Qt::Key_Left, Qt::ControlModifier); }, "ab cd", 3},
+    {"CtrlBackspaceRemovesTheWordBefore", "ab cd", 5,
+     [](KeyField &f) { key(f, Qt::Key_Backspace, Qt::ControlModifier); }, "ab ", 3},
+    {"UndoTakesBackTheTypedRun", "", 0,
+     [](KeyField &f) {
+         QTest::keyClicks(&f, "12");
+         key(f, Qt::Key_Z, Qt::ControlModifier);
+     },
+     "", 0},
+    {"RedoPutsTheRunBack", "", 0,
+     [](KeyField &f) {
+         QTest::keyClicks(&f, "12");
+         key(f, Qt::Key_Z, Qt::ControlModifier);
+         key(f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+     },
+     "12", 2},
+    {"UndoOfAPasteBringsBackWhatItReplaced", "123", 0,
+     [](KeyField &f) {
+         f.selectAll();
+         QApplication::clipboard()->setText(QStringLiteral("7\r\n8"));
+         key(f, Qt::Key_V, Qt::ControlModifier);
+         key(f, Qt::Key_Z, Qt::ControlModifier);
+     },
+     "123", 3},
+    {"CutThenPasteMovesTheSelection", "abc", 0,
+     [](KeyField &f) {
+         f.setSelection(0, 1);
+         key(f, Qt::Key_X, Qt::ControlModifier);
+         key(f, Qt::Key_End);
+         key(f, Qt::Key_V, Qt::ControlModifier);
+     },
+     "bca", 3},
+    {"NothingPastTheLengthLimit", "abc", 3,
+     [](KeyField &f) {
+         f.setMaxLength(3);
+         QTest::keyClicks(&f, "d");
+     },
+     "abc", 3},
+};
+
+class KeyFieldKeys : public ShownKeyField, public testing::WithParamInterface<KeyEditRow>
+{
+};
+
+TEST_P(KeyFieldKeys, EditAsTheDesktopsLineEditDoes)
+{
+    const KeyEditRow &row = GetParam();
+    holding(row.text, row.caret);
+    row.keys(field);
+    EXPECT_EQ(field.text(), QString::fromLatin1(row.expected));
+    EXPECT_EQ(field.cursorPosition(), row.expectedCaret);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeyFieldKeys, testing::ValuesIn(kKeyEdits), RowName());
+
+// Enter, Esc, Tab, Up and Down go on to the window, and change nothing in the field.
+struct LeftKeyRow
+{
+    const char *name;
+    Qt::Key key;
+};
+
+const LeftKeyRow kLeftKeys[] = {
+    {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape},
+    {"Tab", Qt::Key_Tab},       {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},
+};
+
+class KeyFieldLeftKeys : public ShownKeyField, public testing::WithParamInterface<LeftKeyRow>
+{
+};
+
+TEST_P(KeyFieldLeftKeys, AreNotKept)
+{
+    holding("12", 1);
+    QKeyEvent press(QEvent::KeyPress, GetParam().key, Qt::NoModifier);
+    QApplication::sendEvent(&field, &press);
+    EXPECT_FALSE(press.isAccepted());
+    EXPECT_EQ(field.text(), QStringLiteral("12"));
+    EXPECT_EQ(field.cursorPosition(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyFieldLeftKeys, testing::ValuesIn(kLeftKeys), RowName());
+
+// A key far longer than the field shows: the caret stays in sight wherever it goes, a click lands
+// on the character shown under it, and a double click takes the word there.
+TEST_F(ShownKeyField, TheViewFollowsTheCaretAlongALongKey)
+{
+    const int length = 100000;
+    field.setText(QString(length, u'7') + QStringLiteral(" ab"));
+    key(field, Qt::Key_End);
+    const QRect inside = field.rect();
+    EXPECT_TRUE(inside.contains(field.cursorRect().center())) << "the caret at the end is out of sight";
+    // Just right of the left edge stands a character near the end, not the first one.
+    QTest::mouseClick(&field, Qt::LeftButton, Qt::NoModifier, QPoint(5, inside.height() / 2));
+    EXPECT_GT(field.cursorPosition(), length - 30);
+    EXPECT_FALSE(field.hasSelectedText()) << "a click only places the caret";
+    QTest::mouseDClick(&field, Qt::LeftButton, Qt::NoModifier, field.characterRectangle(length + 2).center());
+    EXPECT_EQ(field.selectedText(), QStringLiteral("ab"));
+    key(field, Qt::Key_Home);
+    EXPECT_TRUE(inside.contains(field.cursorRect().center())) << "the caret at the start is out of sight";
+    EXPECT_EQ(field.cursorPositionAt(QPoint(5, inside.height() / 2)), 0);
+}
+
+// The selection lives only while the field has the focus, as the desktop's line edit keeps it; the
+// keyboard brings the focus with the whole text selected, the mouse with nothing selected.
+TEST(KeyFieldFocus, TheSelectionIsDroppedWhenTheFocusLeaves)
+{
+    QWidget window;
+    auto *field = new KeyField(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setText(QStringLiteral("123"));
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(field->hasSelectedText());
+    field->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(field->hasSelectedText()) << "the mouse selects nothing";
+    other->setFocus(Qt::TabFocusReason);
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("123")) << "the keyboard selects the whole text";
+}
 
 // ---- over the accessibility bus ----
 

@@ -75,7 +75,7 @@ void TextArea::takeText(IndexedText &&text)
 
 void TextArea::takeTransformOf(const TextArea &source, const ByteTransform &transform)
 {
-    takeText(source.m_model.transformed(transform));
+    m_edits.takeTransformOf(source.m_model, transform);
 }
 
 // ---- the edits' notices ----

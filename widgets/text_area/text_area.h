@@ -55,7 +55,8 @@ public:
     // The same with the storage's line index already made (by the scan that checked its breaks).
     void takeText(IndexedText &&text);
     // The content replaced with `transform` of the source area's content (a cipher's shift), as
-    // takeText replaces it; the bytes go from the source straight into this area's storage.
+    // takeText replaces it; the bytes go from the source straight into this area's storage, over
+    // the old text in its own block where that can be.
     void takeTransformOf(const TextArea &source, const ByteTransform &transform);
     // Hands the content to `sink` piece by piece (a save writes them one after the other); false
     // when the sink refused one.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,13 +46,14 @@ bool TextAreaEdits::edit(Change &&change)
 }
 
 template<typename Replace>
-void TextAreaEdits::replace(std::string_view newText, Replace &&replaceWith)
+void TextAreaEdits::replace(std::optional<std::string_view> newText, Replace &&replaceWith)
 {
     // The old text is worth a copy only for a listener that asks for it, and only then is the new
-    // text compared here beside the model's own check. A copy that cannot be had only leaves it
-    // out of the notice.
+    // text, when it is known beforehand, compared here beside the model's own check. A copy that
+    // cannot be had only leaves it out of the notice.
     std::string before;
-    if (const Pos wanted = m_listener.replacedTextWanted(); wanted > 0 && !m_model.equals(newText)) {
+    if (const Pos wanted = m_listener.replacedTextWanted();
+        wanted > 0 && !(newText && m_model.equals(*newText))) {
         try {
             before = m_model.slice(0, std::min(m_model.size(), wanted));
         } catch (const std::bad_alloc &) {
@@ -77,6 +79,11 @@ void TextAreaEdits::takeText(TextStorage &&storage)
 void TextAreaEdits::takeText(IndexedText &&text)
 {
     replace(text.view(), [&] { return m_model.takeText(std::move(text)); });
+}
+
+void TextAreaEdits::takeTransformOf(const TextModel &source, const ByteTransform &transform)
+{
+    replace(std::nullopt, [&] { return m_model.takeTransformOf(source, transform); });
 }
 
 // ---- the caret and the selection ----

@@ -2,6 +2,7 @@
 
 #include "core/text/text_model.h"
 
+#include <optional>
 #include <string_view>
 
 #include <QtGlobal>
@@ -70,6 +71,9 @@ public:
     void setText(std::string_view bytes);
     void takeText(TextStorage &&storage);
     void takeText(IndexedText &&text);
+    // The same with `transform` of another model's content, written over the old text in its own
+    // block where that can be (TextModel::takeTransformOf).
+    void takeTransformOf(const TextModel &source, const ByteTransform &transform);
 
     // The caret and the selection. An extending move offers the selection as the X primary
     // selection. A run of vertical moves keeps the x where it began; any other move or edit ends
@@ -123,7 +127,7 @@ private:
     template<typename Change>
     bool edit(Change &&change);
     template<typename Replace>
-    void replace(std::string_view newText, Replace &&replaceWith);
+    void replace(std::optional<std::string_view> newText, Replace &&replaceWith);
     bool insertFromMime(const QMimeData *mime);
 
     TextModel &m_model;

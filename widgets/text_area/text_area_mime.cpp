@@ -20,7 +20,8 @@ const QLatin1StringView kUtf8Text("text/plain;charset=utf-8");
 } // namespace
 
 TextAreaMime::TextAreaMime(const QObject *owner, const TextModel &model, Pos from, Pos to)
-    : m_owner(owner)
+    : HandedOverBytes(QString::fromLatin1(kTextAreaBytesMimeType))
+    , m_owner(owner)
     , m_model(&model)
     , m_revision(model.revision())
     , m_from(from)
@@ -28,8 +29,19 @@ TextAreaMime::TextAreaMime(const QObject *owner, const TextModel &model, Pos fro
 {}
 
 TextAreaMime::TextAreaMime(TextSnapshot copied)
-    : m_copied(std::move(copied))
+    : HandedOverBytes(QString::fromLatin1(kTextAreaBytesMimeType))
+    , m_copied(std::move(copied))
 {}
+
+std::optional<TextSnapshot> TextAreaMime::handedOver() const
+{
+    if (!m_model)
+        return m_copied;
+    if (!isCurrent())
+        return std::nullopt;
+    // The selection as it is now, kept for the transfer however the area changes during it.
+    return m_model->snapshot(m_from, m_to);
+}
 
 bool TextAreaMime::isCurrent() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/text_model.h"
+#include "platform/x11_selection.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -20,7 +21,9 @@ QByteArray CopyOfBytes(std::pair<std::string_view, std::string_view> pieces);
 // Offered as a copy: a snapshot of the bytes, shared with the area rather than copied, giving those
 // bytes whatever the area does next; a paste in this program takes the snapshot itself, another
 // program gets the bytes or their text made when it asks.
-class TextAreaMime : public QMimeData
+// On X11 another program is handed the bytes or their text a part at a time, from a snapshot
+// taken when it asks (see HandedOverBytes); the functions here give the same whole.
+class TextAreaMime : public HandedOverBytes
 {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
     // The copy's snapshot; null for a selection offered from the area.
     const TextSnapshot *copied() const { return m_model ? nullptr : &m_copied; }
 
+    std::optional<TextSnapshot> handedOver() const override;
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;
 

@@ -144,7 +144,11 @@ TEST_P(KeptCopy, HoldsTheOldTextWhileTheFileIsWrittenAndGoesAfter)
         GTEST_SKIP() << "only root can give files to another user";
     const uid_t saver = row.asNobody ? kNobody : 0;
     ::chmod(dir.path().c_str(), 0755);
-    const std::string name = std::string(row.fileName) == "@255" ? std::string(255, 'l') : row.fileName;
+    std::string name = std::string(row.fileName) == "@255" ? std::string(255, 'l') : row.fileName;
+    // The folder for kept copies is the whole machine's: a copy of this process's own has a name
+    // no other test run makes at the same time.
+    if (row.inKeptFolder)
+        name += "." + std::to_string(::getpid());
     // A folder whose mode the row sets after the file and its second name are in it.
     const std::string folder = ownFolder(dir.path(), saver, 0755);
     const std::string target = folder + "/" + name;
@@ -154,11 +158,20 @@ TEST_P(KeptCopy, HoldsTheOldTextWhileTheFileIsWrittenAndGoesAfter)
     ASSERT_EQ(::link(target.c_str(), (folder + "/second").c_str()), 0);
     row.prepare(dir.path(), saver);
     const std::vector<std::string> before = entriesOf(folder);
-    const std::vector<std::string> keptBefore = entriesOf(kKeptFolder);
     const std::string shown = name.size() > 200 ? std::string("l+~[0-9a-f]{16}")
                                                 : std::regex_replace(name, std::regex("\\."), "\\.");
     const std::string pattern =
         (row.inKeptFolder ? "" : "\\.") + shown + "\\.[0-9a-z]{8}\\.velumo-old-content";
+    // Only the copies this save could make: other tests save beside it at the same time.
+    const auto keptCopies = [&] {
+        std::vector<std::string> kept;
+        for (const std::string &entry : entriesOf(kKeptFolder)) {
+            if (std::regex_match(entry, std::regex(pattern)))
+                kept.push_back(entry);
+        }
+        return kept;
+    };
+    const std::vector<std::string> keptBefore = keptCopies();
 
     const std::optional<std::string> said = RunAs(saver, [&] {
         std::string midway;
@@ -175,7 +188,7 @@ TEST_P(KeptCopy, HoldsTheOldTextWhileTheFileIsWrittenAndGoesAfter)
     EXPECT_EQ(said, expected);
     EXPECT_EQ(readBytes(target), "new text");
     EXPECT_EQ(entriesOf(folder), before) << "the copy went, and nothing of another user's was touched";
-    EXPECT_EQ(entriesOf(kKeptFolder), keptBefore);
+    EXPECT_EQ(keptCopies(), keptBefore);
     if (std::string(row.name) == "AnotherUsersFilesUnderTheOldNames") {
         EXPECT_EQ(readBytes(folder + "/.f.velumo-old-content.7"), "theirs");
         EXPECT_EQ(statOf(folder + "/.f.velumo-old-content.7").st_uid, kNobody);

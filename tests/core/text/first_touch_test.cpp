@@ -1,15 +1,16 @@
 // What the large steps cost in memory touched for the first time, read as the growth of the resident
-// set (the honest count of first touches, whatever the page size): a cipher action done again takes
-// the block of the text it replaced the time before, and a paste of the area's own copy touches
-// only the new block it builds.
+// set (the honest count of first touches, whatever the page size): a cipher action done again
+// writes over the text it replaces, a text replaced again takes the block of the one replaced
+// before, and a paste of the area's own copy touches only the new block it builds.
 #include "core/text/block_pool.h"
 #include "core/text/text_model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,35 @@ constexpr Pos kMiB = Pos(1) << 20;
 // Sparse marks, so that the index's own memory stays far below what the tests look for.
 constexpr LineIndex::Spacing kSparse {1024, 1 << 20};
 
-std::size_t resident()
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+std::size_t statusBytes(const char *field)
 {
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    unsigned long size = 0;
-    unsigned long pages = 0;
-    const int read = std::fscanf(statm, "%lu %lu", &size, &pages);
-    std::fclose(statm);
-    return read == 2 ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return static_cast<std::size_t>(std::stoull(line.substr(line.find(':') + 1))) * 1024;
+    }
+    return 0;
 }
 
-// Lines of 80 bytes and their CR LF.
-TextStorage lines(Pos size)
+// How far the resident set grew above what it was before `step`, at its highest while the step
+// ran: memory touched for the first time, also where the step gave it back before it ended.
+template<typename Step>
+std::size_t peakGrowth(Step &&step)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from the resident set
+    const std::size_t before = statusBytes("VmRSS");
+    step();
+    const std::size_t peak = statusBytes("VmHWM");
+    return peak - std::min(before, peak);
+}
+
+// Lines of 80 bytes of `letter` and their CR LF.
+TextStorage lines(Pos size, char letter = 'a')
 {
     TextStorage storage(size);
     char *bytes = storage.data();
-    std::memset(bytes, 'a', static_cast<std::size_t>(size));
+    std::memset(bytes, letter, static_cast<std::size_t>(size));
     for (Pos at = 80; at + 1 < size; at += 82) {
         bytes[at] = '\r';
         bytes[at + 1] = '\n';
@@ -53,25 +65,37 @@ ByteTransform adding(int key)
     };
 }
 
-TEST(FirstTouch, ACipherActionDoneAgainTakesTheBlockOfTheTextItReplaced)
+TEST(FirstTouch, ACipherActionDoneAgainWritesOverTheTextItReplaces)
 {
     constexpr Pos kSize = 64 * kMiB;
-    BlockPool::instance().releaseAll();
     TextModel plain(TextModel::kDefaultCapacity, kSparse);
     TextModel cipher(TextModel::kDefaultCapacity, kSparse);
     plain.takeText(lines(kSize));
-    ASSERT_TRUE(cipher.takeText(plain.transformed(adding(3))));
-    ASSERT_TRUE(cipher.takeText(plain.transformed(adding(5)))); // lets go of the first cipher text
+    ASSERT_TRUE(cipher.takeTransformOf(plain, adding(3)));
 
-    const std::size_t before = resident();
-    IndexedText again = plain.transformed(adding(7));
-    const std::size_t grown = resident() - std::min(before, resident());
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(cipher.takeTransformOf(plain, adding(5))); });
 
     EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
         << "the cipher text was made in memory touched for the first time";
-    ASSERT_TRUE(cipher.takeText(std::move(again)));
-    EXPECT_EQ(cipher.at(0), static_cast<unsigned char>('a' + 7));
-    EXPECT_EQ(cipher.at(80), static_cast<unsigned char>('\r' + 7));
+    EXPECT_EQ(cipher.at(0), static_cast<unsigned char>('a' + 5));
+    EXPECT_EQ(cipher.at(80), static_cast<unsigned char>('\r' + 5));
+}
+
+// Where the old text cannot be written over (a load reads the file before it knows the text), the
+// new one takes the block that the text replaced the time before let go of.
+TEST(FirstTouch, ATextReplacedAgainTakesTheBlockOfTheOneReplacedBefore)
+{
+    constexpr Pos kSize = 64 * kMiB;
+    BlockPool::instance().releaseAll();
+    TextModel model(TextModel::kDefaultCapacity, kSparse);
+    ASSERT_TRUE(model.takeText(lines(kSize, 'a')));
+    ASSERT_TRUE(model.takeText(lines(kSize, 'b'))); // lets go of the first text's block
+
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.takeText(lines(kSize, 'c'))); });
+
+    EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8))
+        << "the new text went into memory touched for the first time";
+    EXPECT_EQ(model.at(kSize - 3), 'c');
 }
 
 TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
@@ -84,9 +108,7 @@ TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
     const Pos middle = kSize / 2 / 82 * 82; // a line start: the paste mends no break
     model.setCaret(middle);
 
-    const std::size_t before = resident();
-    ASSERT_TRUE(model.insertSnapshot(copy));
-    const std::size_t grown = resident() - std::min(before, resident());
+    const std::size_t grown = peakGrowth([&] { ASSERT_TRUE(model.insertSnapshot(copy)); });
 
     // The new text's block, and nothing besides beyond a little.
     EXPECT_LE(grown, static_cast<std::size_t>(2 * kSize + 2 * kSize / 8))
@@ -96,6 +118,79 @@ TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
     EXPECT_EQ(first.size() + second.size(), static_cast<std::size_t>(kSize));
     EXPECT_TRUE(model.equals(std::string(first.substr(0, middle)) + std::string(first)
                              + std::string(first.substr(middle))));
+}
+
+// A session's large steps one after the other, each with whether it may map memory anew, and the
+// memory that the blocks of text hold after each: never more than 2.1 times the texts held (the
+// areas' and the copy's), nothing once they are all gone.
+struct SessionStep
+{
+    const char *name;
+    bool mapsAnew; // whether the step may take memory the process never touched
+    std::function<void()> run;
+};
+
+TEST(FirstTouch, ASessionHoldsNoMoreThanTwiceItsTextsAndMapsAnewOnlyWhatItMustHold)
+{
+    constexpr Pos kSize = 64 * kMiB;
+    BlockPool &pool = BlockPool::instance();
+    pool.releaseAll();
+    TextModel plain(TextModel::kDefaultCapacity, kSparse);
+    TextModel cipher(TextModel::kDefaultCapacity, kSparse);
+    std::optional<TextSnapshot> copy;
+    const SessionStep steps[] = {
+        {"Open", true,
+         [&] {
+             plain.takeText(lines(kSize, 'a'));
+         }},
+        {"Encipher", true,
+         [&] {
+             cipher.takeTransformOf(plain, adding(3));
+         }},
+        {"EncipherWithAnotherKey", false,
+         [&] {
+             cipher.takeTransformOf(plain, adding(5));
+         }},
+        {"OpenAnother", true,
+         [&] {
+             plain.takeText(lines(kSize, 'b'));
+         }},
+        {"EncipherIt", false,
+         [&] {
+             cipher.takeTransformOf(plain, adding(3));
+         }},
+        {"CopyAllOfItThenType", false,
+         [&] {
+             copy = cipher.snapshot(0, cipher.size());
+             cipher.insert("typed");
+         }},
+        {"CopySomethingElse", false,
+         [&] {
+             copy = cipher.snapshot(0, 10);
+         }},
+        {"ClearTheCipherText", false,
+         [&] {
+             cipher.setText("");
+         }},
+        {"OpenAThird", false,
+         [&] {
+             plain.takeText(lines(kSize, 'c'));
+         }},
+        {"ClearTheText", false,
+         [&] {
+             plain.setText("");
+             copy.reset();
+         }},
+    };
+    for (const SessionStep &step : steps) {
+        const std::size_t fresh = pool.freshBytes();
+        step.run();
+        EXPECT_EQ(pool.freshBytes() > fresh, step.mapsAnew) << step.name;
+        const std::size_t texts =
+            static_cast<std::size_t>(plain.size() + cipher.size() + (copy ? copy->size() : 0));
+        EXPECT_LE(pool.inUseBytes() + pool.keptBytes(), texts * 21 / 10) << step.name;
+    }
+    EXPECT_EQ(pool.inUseBytes() + pool.keptBytes(), 0u);
 }
 
 } // namespace

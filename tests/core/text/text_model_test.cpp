@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -677,5 +679,91 @@ TEST_P(OwnCopyPaste, GivesEveryByteOnEveryRoadAndBackAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OwnCopyPaste, testing::ValuesIn(kOwnPastes), RowName());
+
+// A cipher action over the area's old text: written in its own block where nothing else needs the
+// old bytes, in a new one otherwise, and never when the result is what the area holds.
+constexpr Pos kShifted = 50000;
+
+struct TransformRow
+{
+    const char *name;
+    std::function<void(TextModel &target, std::optional<TextSnapshot> &copy)> before; // on the target
+    Pos sourceSize;
+    int key;
+    bool inPlace; // written over the old text, in its block
+    bool changes;
+};
+
+// A plain text shifted by `key`: shifted by 5, every 41 bytes end in a CR LF.
+std::string shiftedText(Pos size, int key)
+{
+    std::string text(static_cast<std::size_t>(size), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int plain = i % 41 == 39 ? '\r' - 5 : i % 41 == 40 ? '\n' - 5 : 'a' + static_cast<int>(i % 26);
+        text[i] = static_cast<char>(plain + key);
+    }
+    return text;
+}
+
+const TransformRow kTransforms[] = {
+    {"AgainWithAnotherKey", [](TextModel &, std::optional<TextSnapshot> &) {}, kShifted, 5, true, true},
+    {"AgainWithTheSameKey", [](TextModel &, std::optional<TextSnapshot> &) {}, kShifted, 3, true, false},
+    {"AShorterText", [](TextModel &, std::optional<TextSnapshot> &) {}, kShifted - 1000, 5, true, true},
+    {"ATextOfLessThanHalfTheBlock", [](TextModel &, std::optional<TextSnapshot> &) {}, kShifted / 3, 5, false,
+     true},
+    {"ALongerText", [](TextModel &, std::optional<TextSnapshot> &) {}, kShifted + 1, 5, false, true},
+    {"AfterAnEditMovedTheGap", [](TextModel &t, std::optional<TextSnapshot> &) { t.insert("typed"); },
+     kShifted, 5, false, true},
+    {"WhileACopySharesTheOldText",
+     [](TextModel &t, std::optional<TextSnapshot> &copy) { copy = t.snapshot(100, 200); }, kShifted, 5, false,
+     true},
+    {"AfterACopyWasLetGo", [](TextModel &t, std::optional<TextSnapshot> &) { (void)t.snapshot(0, kShifted); },
+     kShifted, 5, true, true},
+};
+
+class TransformOver : public testing::TestWithParam<TransformRow>
+{
+};
+
+TEST_P(TransformOver, WritesTheOldBlockOnlyWhereNothingElseNeedsItsBytes)
+{
+    const TransformRow &row = GetParam();
+    const auto shift = [](int key) {
+        return [key](const char *from, char *to, std::size_t size) {
+            for (std::size_t i = 0; i < size; ++i)
+                to[i] = static_cast<char>(from[i] + key);
+        };
+    };
+    TextModel plain(TextModel::kDefaultCapacity, {4, 256});
+    TextModel target(TextModel::kDefaultCapacity, {4, 256});
+    plain.setText(shiftedText(kShifted, 0));
+    ASSERT_TRUE(target.takeTransformOf(plain, shift(3)));
+    std::optional<TextSnapshot> copy;
+    row.before(target, copy);
+    const std::string copied = copy ? std::string(copy->pieces().first) : std::string();
+    const std::string old = target.text();
+    target.setCaret(10);
+    const char *block = target.pieces(0, target.size()).first.data();
+    const auto revision = target.revision();
+    plain.setText(shiftedText(row.sourceSize, 0));
+
+    EXPECT_EQ(target.takeTransformOf(plain, shift(row.key)), row.changes);
+
+    const std::string expected = row.changes ? shiftedText(row.sourceSize, row.key) : old;
+    EXPECT_TRUE(target.equals(expected)) << firstDifference(target.text(), expected);
+    EXPECT_EQ(target.pieces(0, target.size()).first.data() == block, row.inPlace);
+    EXPECT_EQ(target.revision() != revision, row.changes);
+    EXPECT_EQ(target.caret(), row.changes ? 0 : 10);
+    EXPECT_FALSE(row.changes && target.canUndo());
+    const std::vector<Pos> starts = lineStartsOf(expected);
+    ASSERT_EQ(target.lineCount(), starts.size());
+    for (std::size_t line = 0; line < starts.size(); line += 97)
+        EXPECT_EQ(target.lineStart(line), starts[line]) << "line " << line;
+    if (copy) {
+        EXPECT_EQ(std::string(copy->pieces().first), copied) << "the copy lost its bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransformOver, testing::ValuesIn(kTransforms), RowName());
 
 } // namespace

@@ -1144,6 +1144,35 @@ TEST_F(XSelection, EveryUtf8TextTargetGivesTheUtf8OfTheBytes)
     }
 }
 
+// The primary selection is read from the area when a program asks. One that reads it in parts
+// (a bare xcb client pausing after its first part) gets the bytes selected when it asked, whole,
+// though the area is typed over before it reads the rest.
+TEST_F(XSelection, AProgramReadingInPartsGetsTheSelectionAsItWasWhenItAsked)
+{
+    std::string big;
+    while (big.size() < 3 * 1024 * 1024)
+        big += kOffered.substr(0, 11); // never ends between the CR and the LF
+    area->setText(big);
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QProcess reader;
+    reader.setReadChannel(QProcess::StandardError);
+    reader.start(VELUMO_SELECTION_READER, {"primary", "UTF8_STRING", "--pause-after", "1"});
+    QByteArray said;
+    ASSERT_TRUE(WaitUntil([&] {
+        said += reader.readAll();
+        return said.contains("paused");
+    })) << said.toStdString();
+
+    QTest::keyClick(area, Qt::Key_Q); // typed over the whole text
+    ASSERT_EQ(area->text(), "q");
+    reader.write("go on\n");
+    reader.closeWriteChannel();
+
+    ASSERT_TRUE(WaitUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+    const QByteArray out = reader.readAllStandardOutput();
+    EXPECT_TRUE(out == ToQString(big).toUtf8()) << "read " << out.size() << " bytes";
+}
+
 TEST_F(ShownArea, CutWithShiftDeleteAndUndo)
 {
     area->setText("abcd");
