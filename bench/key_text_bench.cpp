@@ -156,7 +156,8 @@ void registerAll()
 
 int measurePeakMemory(int mebibytes)
 {
-    const KeyMemoryFigures f = RunKeyMemoryRoad(static_cast<qsizetype>(mebibytes) << 20, [] {});
+    const KeyMemoryFigures f =
+        RunKeyMemoryRoad(static_cast<qsizetype>(mebibytes) << 20, KeyEntry::Paste, [] {});
     std::printf("{\"key\": %lld, \"taken\": %s, \"box\": %s, \"before\": %lld, \"paste_peak\": %lld, "
                 "\"road_peak\": %lld, \"after\": %lld}\n",
                 f.key, f.taken ? "true" : "false", f.boxShown ? "true" : "false", f.before, f.pastePeak,

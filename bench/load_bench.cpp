@@ -107,14 +107,6 @@ std::size_t bareLoad(const Shape &shape)
     return bare::ReadAndIndex(shape.path).size;
 }
 
-template<typename Work>
-double seconds(Work &&work)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
 // One repetition: the bare program, then the program's load, each timed alone; the load's time is
 // the figure, the bare one goes beside it as a counter.
 void BM_Load(benchmark::State &state, const Shape *shape)
@@ -122,8 +114,8 @@ void BM_Load(benchmark::State &state, const Shape *shape)
     std::size_t programSize = 0;
     std::size_t bareSize = 0;
     for (auto _ : state) {
-        const double bareTime = seconds([&] { bareSize = bareLoad(*shape); });
-        const double loadTime = seconds([&] { programSize = programLoad(*shape); });
+        const double bareTime = fresh::Seconds([&] { bareSize = bareLoad(*shape); });
+        const double loadTime = fresh::Seconds([&] { programSize = programLoad(*shape); });
         state.SetIterationTime(loadTime);
         state.counters["bare_s"] = bareTime;
         state.counters["step_s"] = loadTime;

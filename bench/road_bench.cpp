@@ -5,9 +5,9 @@
 // the same repetition, in one pass as the program makes its own: read(2) in parts into fresh memory
 // advised for huge pages, each part's lines indexed as it comes, for an open (for lone CR bytes, a
 // read in parts that expands and indexes as it goes, since each gains an LF); an out-of-place add
-// into fresh huge-page memory that indexes each part it made, for a cipher action; create, write,
-// fsync and rename for a save. The first repetition
-// meets memory the process never had (which the host may first have to hand back); bench/run shows
+// into fresh huge-page memory that indexes each part it made, for a cipher action; create, write in
+// 4 MiB blocks (as dd bs=4M), fsync and rename for a save. The first repetition meets memory the
+// process never had (which the host may first have to hand back); bench/run shows
 // it beside the median of the settled ones.
 //
 // The road runs on 100 MiB of 80-column lines; the open and the encipher also run on the shapes
@@ -21,7 +21,7 @@
 // size of the text the plain area holds, the resident set before, after opening and enciphering,
 // and (for the 80-column file, which runs the whole road) the peak resident set of the road
 // (getrusage ru_maxrss), as JSON. `--fresh <step>` runs one step that allocates for the text in a
-// fresh process after the memory was idle, beside its bare program (see kIdle); `--fresh-steps`
+// fresh process after the memory was idle, beside its bare program (bench/fresh_step.h); `--fresh-steps`
 // lists them, and `--fresh-x-steps` those another program takes part in through the X server.
 #include "bench/bare_fresh_memory.h"
 #include "bench/bare_read.h"
@@ -361,14 +361,6 @@ void bareSave(const std::string &text)
         std::abort();
 }
 
-template<typename Work>
-double seconds(Work &&work)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-}
-
 // One repetition: the bare program, then the window's step, each timed alone; `prepare` runs
 // first, untimed. The step's time is the figure; the bare one goes beside it as a counter, so that
 // bench/run divides figures of the same repetition.
@@ -377,8 +369,8 @@ void paired(benchmark::State &state, Prepare &&prepare, Bare &&bareWork, Step &&
 {
     for (auto _ : state) {
         prepare();
-        const double bareTime = seconds(bareWork);
-        const double stepTime = seconds(step);
+        const double bareTime = fresh::Seconds(bareWork);
+        const double stepTime = fresh::Seconds(step);
         QApplication::processEvents(); // the idle work the step leaves
         state.SetIterationTime(stepTime);
         state.counters["bare_s"] = bareTime;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 
@@ -238,6 +239,11 @@ void ShowFailure(const std::string &message)
     FailureBox box(*shared, previousWindow);
     addCopyShortcut(box, shared);
     box.exec();
+}
+
+void ReturnFreedMemory() noexcept
+{
+    ::malloc_trim(0);
 }
 
 ScopedMessageBoxHooks::ScopedMessageBoxHooks(MessageBoxHooks hooks_)

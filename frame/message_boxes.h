@@ -46,12 +46,19 @@ public:
 // Every handler runs under this guard: a failure that escapes it ends the handler and is shown in
 // the error box, and the program goes on. No exception may unwind through Qt's own frames, so
 // the guard catches everything.
+// Gives the system back what the C library holds freed: a failure's message may quote a key of
+// hundreds of megabytes, and the blocks of its copies would otherwise stay with the process once
+// its box has closed.
+void ReturnFreedMemory() noexcept;
+
 template<typename Handler>
 void RunGuarded(Handler &&handler) noexcept
 {
+    bool failed = true;
     try {
         try {
             std::forward<Handler>(handler)();
+            failed = false;
         } catch (const Exception &failure) {
             ShowFailure(failure.message());
         } catch (const std::bad_alloc &) {
@@ -65,6 +72,8 @@ void RunGuarded(Handler &&handler) noexcept
         // The error box itself failed (out of memory while showing it): nothing more can be
         // shown, and the exception must not reach Qt.
     }
+    if (failed) // the failure and its texts are gone by now
+        ReturnFreedMemory();
 }
 
 // connect() with the slot run under the guard.

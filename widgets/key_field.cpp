@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -183,6 +185,7 @@ void KeyField::setText(const QString &text)
     m_preedit.clear();
     m_caret = m_anchor = static_cast<int>(m_text.size());
     m_first = 0;
+    m_shift = 0;
     ensureCaretVisible();
     changed(0, removed, m_caret);
     if (removed != m_text)
@@ -872,7 +875,7 @@ int KeyField::advance(int from, int to, int limit) const
 
 int KeyField::shownEnd() const
 {
-    const int width = lineRect().width();
+    const int width = lineRect().width() + m_shift;
     const QFontMetrics metrics = fontMetrics();
     const int last = static_cast<int>(std::min<qsizetype>(m_text.size(), qsizetype(m_first) + kShownLimit));
     int end = m_first;
@@ -888,25 +891,34 @@ void KeyField::ensureCaretVisible()
     const int size = static_cast<int>(m_text.size());
     const int width = std::max(1, lineRect().width() - style()->pixelMetric(QStyle::PM_TextCursorWidth));
     const QFontMetrics metrics = fontMetrics();
-    // The first character from which the text up to `end` fills the line.
+    // The first character from which the text up to `end` fills the line, and how much of it
+    // stands left of the line.
     const auto fillingUpTo = [&](int end) {
         int first = end;
-        for (int sum = 0; first > 0; --first) {
-            const int w = metrics.horizontalAdvance(m_text.at(first - 1));
-            if (sum + w > width)
-                break;
-            sum += w;
-        }
-        return first;
+        int sum = 0;
+        while (first > 0 && sum < width)
+            sum += metrics.horizontalAdvance(m_text.at(--first));
+        return std::pair {first, std::max(0, sum - width)};
+    };
+    // The width of the text from the line's left edge up to `end`.
+    const auto shownUpTo = [&](int end) {
+        return advance(m_first, end, width + m_shift) - m_shift;
     };
     m_first = std::clamp(m_first, 0, size);
-    if (m_caret < m_first)
+    if (m_caret < m_first || (m_caret == m_first && m_shift > 0)) {
         m_first = m_caret;
-    else if (advance(m_first, m_caret, width) > width)
-        m_first = fillingUpTo(m_caret);
+        m_shift = 0;
+    } else if (shownUpTo(m_caret) > width) {
+        std::tie(m_first, m_shift) = fillingUpTo(m_caret);
+    }
     // No room left empty at the right while the text's start is out of sight.
-    if (m_first > 0 && advance(m_first, size, width) < width)
-        m_first = std::min(m_first, fillingUpTo(size));
+    if ((m_first > 0 || m_shift > 0) && shownUpTo(size) < width) {
+        const auto [first, shift] = fillingUpTo(size);
+        if (first < m_first || (first == m_first && shift < m_shift)) {
+            m_first = first;
+            m_shift = shift;
+        }
+    }
     if (m_first > 0 && m_first < size && m_text.at(m_first).isLowSurrogate())
         --m_first;
     update();
@@ -941,7 +953,7 @@ QRect KeyField::cursorRect() const
     layOutShown(layout);
     const QRect line = lineRect();
     const int inShown = m_caret - m_first + (m_preedit.isEmpty() ? 0 : m_preeditCaret);
-    const int x = line.x() + qRound(layout.lineAt(0).cursorToX(inShown));
+    const int x = line.x() - m_shift + qRound(layout.lineAt(0).cursorToX(inShown));
     return {x, line.y(), style()->pixelMetric(QStyle::PM_TextCursorWidth), line.height() + 1};
 }
 
@@ -960,13 +972,13 @@ QRect KeyField::characterRectangle(int position) const
     };
     int x = 0;
     if (position < m_first) {
-        x = line.x() - distance(position, m_first);
+        x = line.x() - m_shift - distance(position, m_first);
     } else if (position > end) {
-        x = line.x() + advance(m_first, end, INT_MAX / 4) + distance(end, position);
+        x = line.x() - m_shift + advance(m_first, end, INT_MAX / 4) + distance(end, position);
     } else {
         QTextLayout layout;
         layOutShown(layout);
-        x = line.x() + qRound(layout.lineAt(0).cursorToX(position - m_first));
+        x = line.x() - m_shift + qRound(layout.lineAt(0).cursorToX(position - m_first));
     }
     const int width = position < size ? metrics.horizontalAdvance(m_text.at(position)) : 0;
     return {x, line.y(), width, line.height()};
@@ -976,7 +988,7 @@ int KeyField::cursorPositionAt(const QPoint &point) const
 {
     const int size = static_cast<int>(m_text.size());
     const QFontMetrics metrics = fontMetrics();
-    const int x = point.x() - lineRect().x();
+    const int x = point.x() - lineRect().x() + m_shift;
     if (x < 0) { // left of the line: as far back as the point is
         int pos = m_first;
         for (int sum = 0; pos > 0 && sum < -x;)
@@ -1032,7 +1044,7 @@ void KeyField::paintEvent(QPaintEvent * /*event*/)
         layOutShown(layout);
         const QTextLine line = layout.lineAt(0);
         const QRect rect = lineRect();
-        const QPointF origin(rect.x(), rect.y() - (qRound(line.ascent()) - fontMetrics().ascent()));
+        const QPointF origin(rect.x() - m_shift, rect.y() - (qRound(line.ascent()) - fontMetrics().ascent()));
         QList<QTextLayout::FormatRange> selections;
         // The selection is shown only while the field has the focus.
         if (hasSelectedText() && hasFocus() && m_preedit.isEmpty()) {

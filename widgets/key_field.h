@@ -147,7 +147,8 @@ private:
     void removeSelectionOr(int start, int end);
     void restartBlink();
 
-    // The view: the line's rectangle, and the characters from m_first on that it shows.
+    // The view: the line's rectangle, and the characters from m_first on that it shows, the first
+    // one partly hidden by m_shift pixels where the line ends with the text's end or the caret.
     void initStyleOption(QStyleOptionFrame *option) const;
     QRect lineRect() const;
     int shownEnd() const;
@@ -169,6 +170,7 @@ private:
     int m_caret = 0;
     int m_anchor = 0;
     int m_first = 0; // the first character shown at the line's left edge
+    int m_shift = 0; // the pixels of it that stand left of the edge
     int m_toldCaret = 0; // the caret and the anchor a screen reader was last told of
     int m_toldAnchor = 0;
     int m_maxLength = 32767;

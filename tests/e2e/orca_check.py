@@ -124,6 +124,17 @@ class Speech:
         action()
         return self.since(pattern, what, seconds, started)
 
+    def after_held(self, modifier, key_name, pattern, what, seconds=SAY_WITHIN):
+        """As `after`, for `key_name` pressed with `modifier` held; the modifier is let go only once
+        Orca has said what the key did. Orca reads a caret move by the keys held when it gets to the
+        move, and it takes keys before the moves waiting in its queue: a release it hears first
+        makes Ctrl+Right a move by one character, which a busy machine makes likely."""
+        xdotool("keydown", modifier)
+        try:
+            return self.after(lambda: key(key_name), pattern, what, seconds)
+        finally:
+            xdotool("keyup", modifier)
+
     def since(self, pattern, what, seconds=SAY_WITHIN, started=None):
         """Waits until Orca says something matching `pattern` after the last mark."""
         started = time.monotonic() if started is None else started
@@ -174,6 +185,8 @@ def run(velumo):
         big_line = write_files(work)
         prefs = os.path.join(work, "prefs")
         os.mkdir(prefs)
+        # The settings turn speech into log lines and leave out the echo of modifier keys, which
+        # only adds words, late ones on a busy machine, between a key and what it did.
         for name in ("user-settings.conf", "orca-customizations.py", "velumo_silent_speech.py"):
             shutil.copy(os.path.join(HERE, "orca", name), prefs)
         home = os.path.join(work, "home")
@@ -245,7 +258,7 @@ def check_program(speech, work, big_line, main, app):
     speech.after(lambda: key("Home", "Up"), r"^Ola mundo\s*$", "Up to the first line")
     speech.after(lambda: key("Down"), r"^linha 2\s*$", "Down to the second line")
     speech.after(lambda: key("Up", "Home"), r"^Ola mundo\s*$|^O\s*$", "back to the first line's start")
-    speech.after(lambda: key("ctrl+Right"), r"^Ola\s*$", "Ctrl+Right over the first word")
+    speech.after_held("ctrl", "Right", r"^Ola\s*$", "Ctrl+Right over the first word")
     log("Up and Down read each line whole; Ctrl+Right reads the word")
 
     def back_in_main(what):
@@ -321,18 +334,23 @@ def navigate_big_text(speech, path, big_line, tabs_back, area, what):
     speech.after(lambda: key("Return"), said_name("Abrir Arquivo"), f"the main window after the 100 MiB load into {what}",
                  90)
     speech.after(lambda: key(*["shift+Tab"] * tabs_back), said_name(area), f"back to {what}")
-    speech.after(lambda: key("ctrl+End"), r".", f"Ctrl+End in the 100 MiB text of {what}")
+    # The text ends with a line break: the caret stands on an empty last line. Waited for by what
+    # is said there, so that the focus's own reading of the line before is not taken for it.
+    speech.after_held("ctrl", "End", r"^blank\s*$", f"Ctrl+End in the 100 MiB text of {what}")
     line = re.escape(big_line) + r"\s*$"
     figures = []
-    for step, keys, pattern in (("Up", ["Up"], line),
-                                # Orca tells a run of one repeated character by its count.
-                                ("Ctrl+Right", ["ctrl+Right"], r"^x{65}\s*$|^\s*65 x characters"),
-                                ("Ctrl+Right", ["ctrl+Right"], r"^fim\s*$"),
-                                ("Ctrl+Left", ["ctrl+Left"], r"^fim\s*$"),
-                                ("Up", ["Up"], line),
-                                ("Down", ["Down"], line)):
-        _, took = speech.after(lambda: key(*keys), pattern, f"{step} near the end of the 100 MiB text of {what}",
-                               BIG_TEXT_SAY_WITHIN)
+    for step, modifier, key_name, pattern in (("Up", None, "Up", line),
+                                              # Orca tells a run of one repeated character by its count.
+                                              ("Ctrl+Right", "ctrl", "Right", r"^x{65}\s*$|^\s*65 x characters"),
+                                              ("Ctrl+Right", "ctrl", "Right", r"^fim\s*$"),
+                                              ("Ctrl+Left", "ctrl", "Left", r"^fim\s*$"),
+                                              ("Up", None, "Up", line),
+                                              ("Down", None, "Down", line)):
+        what_step = f"{step} near the end of the 100 MiB text of {what}"
+        if modifier:
+            _, took = speech.after_held(modifier, key_name, pattern, what_step, BIG_TEXT_SAY_WITHIN)
+        else:
+            _, took = speech.after(lambda: key(key_name), pattern, what_step, BIG_TEXT_SAY_WITHIN)
         figures.append(f"{step} {took * 1000:.0f} ms")
     log(f"in the 100 MiB text of {what}, from the key to what Orca said: " + ", ".join(figures))
 

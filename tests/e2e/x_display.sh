@@ -4,6 +4,7 @@
 # Every wait polls in short steps until a deadline; none sleeps blindly for long.
 
 set -euo pipefail
+x_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 x_log() { printf '%s: %s\n' "${x_name:-e2e}" "$*"; }
 
@@ -12,8 +13,23 @@ x_log() { printf '%s: %s\n' "${x_name:-e2e}" "$*"; }
 x_app_pid=
 x_app_log=
 
+# keep_evidence: with VELUMO_E2E_KEEP naming a folder, a failing run leaves there, in a folder of its
+# own, what the screen showed and the logs of the program, the display and the window manager.
+keep_evidence() {
+    [ -n "${VELUMO_E2E_KEEP:-}" ] || return 0
+    local keep
+    mkdir -p "$VELUMO_E2E_KEEP" && keep=$(mktemp -d "$VELUMO_E2E_KEEP/${x_name:-e2e}.XXXXXX") || return 0
+    cp "$x_work"/*.log "$keep/" 2>/dev/null || true
+    if [ -n "${DISPLAY:-}" ]; then
+        /usr/bin/python3 "$x_scripts/x_window.py" screenshot 0 "$keep/screen.png" 2>"$keep/screenshot.err" \
+            && rm -f "$keep/screenshot.err"
+    fi
+    echo "the screen and the logs are kept in $keep" >&2
+}
+
 fail() {
     printf '%s: FAIL: %s\n' "${x_name:-e2e}" "$*" >&2
+    keep_evidence
     if [ -n "$x_app_pid" ] && ! kill -0 "$x_app_pid" 2>/dev/null; then
         echo "the program under test is no longer running" >&2
     fi
@@ -119,6 +135,16 @@ start_display() {
         cat "$x_work/openbox.log" >&2 || true
         fail "the window manager (openbox) did not start on $DISPLAY within 15 s"
     fi
+}
+
+# put_selection SELECTION TEXT: puts TEXT on the X selection (primary or clipboard) with xclip, then
+# waits until xclip reads it back. xclip returns before its claim has reached the server: the child
+# it leaves behind sends it, and on a loaded machine a key pressed next may reach the program first.
+put_selection() {
+    printf '%s' "$2" | LC_ALL=C.UTF-8 xclip -i -selection "$1"
+    selection_is() { [ "$(LC_ALL=C.UTF-8 xclip -o -selection "$1" 2>/dev/null)" = "$2" ]; }
+    poll 10 selection_is "$1" "$2" \
+        || fail "the $1 selection holds \"$(xclip -o -selection "$1" 2>/dev/null)\" after xclip put \"$2\" there"
 }
 
 # Id of the visible window whose whole name is NAME, or false. xdotool matches names without

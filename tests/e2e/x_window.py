@@ -18,8 +18,11 @@ line of plain words, for a shell to compare.
                                        xrdb does) to "Xft.dpi: DPI"; ID is not used
     x_window.py net-close ID           asks the window manager to close it (_NET_CLOSE_WINDOW)
     x_window.py delete ID              sends the window WM_DELETE_WINDOW itself, as a window manager does
+    x_window.py screenshot ID FILE     writes the window's picture (0: the whole screen) to FILE as PNG
 """
+import struct
 import sys
+import zlib
 
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
@@ -54,12 +57,32 @@ def root_message(d, win, type_name, data):
     deliver(d)
 
 
+def write_png(path, width, height, pixels):
+    """pixels: a 32-bit ZPixmap, blue, green, red and one unused byte a pixel, row after row."""
+    rows = bytearray()
+    for y in range(height):
+        source = pixels[y * width * 4:(y + 1) * width * 4]
+        row = bytearray(width * 3)
+        row[0::3], row[1::3], row[2::3] = source[2::4], source[1::4], source[0::4]
+        rows += b"\0" + row  # each row unfiltered
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
+        out.write(chunk(b"IEND", b""))
+
+
 def main(argv):
     if len(argv) not in (3, 4):
         sys.exit(__doc__)
     command, wid = argv[1], int(argv[2], 0)
     d = display.Display()
-    win = d.create_resource_object("window", wid)
+    win = d.create_resource_object("window", wid) if wid else d.screen().root
 
     if command == "frame":
         geometry = win.get_geometry()
@@ -114,6 +137,12 @@ def main(argv):
                                       data=(32, [atom(d, "WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
         win.send_event(message)
         deliver(d)
+    elif command == "screenshot":
+        geometry = win.get_geometry()
+        image = win.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+        if len(image.data) != geometry.width * geometry.height * 4:
+            sys.exit("screenshot: only a 24-bit screen of 4 bytes a pixel is written")
+        write_png(argv[3], geometry.width, geometry.height, image.data)
     else:
         sys.exit(__doc__)
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The road whose memory the key field is held to, run in a fresh process by the memory test's
-// probe and by the benchmark: a key text on the program's own clipboard (offscreen, so the paste
-// shares it and the figures are the field's and the action's alone), Ctrl+V into the key field,
-// then "Criptografar" until its error box has been open and closed.
+// probe and by the benchmark: a key text on the program's own clipboard (offscreen), Ctrl+V into
+// the key field, or the same text set as the field's value by a screen reader, then
+// "Criptografar" until its error box has been open and closed.
 
 #include "ui/uvelumo.h"
 #include "widgets/key_field.h"
@@ -13,12 +13,16 @@
 #include <fstream>
 #include <string>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+
+// How the key text comes into the field.
+enum class KeyEntry { Paste, AccessibleValue };
 
 struct KeyMemoryFigures
 {
@@ -47,7 +51,7 @@ inline long long KeyMemoryStatusBytes(const char *field)
 
 // `beforePaste` runs once the window and the clipboard are ready, just before the measure starts.
 template<typename BeforePaste>
-KeyMemoryFigures RunKeyMemoryRoad(qsizetype characters, BeforePaste &&beforePaste)
+KeyMemoryFigures RunKeyMemoryRoad(qsizetype characters, KeyEntry entry, BeforePaste &&beforePaste)
 {
     KeyMemoryFigures figures;
     figures.key = characters;
@@ -63,10 +67,16 @@ KeyMemoryFigures RunKeyMemoryRoad(qsizetype characters, BeforePaste &&beforePast
     beforePaste();
     figures.before = KeyMemoryStatusBytes("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(key, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(key, &release);
+    if (entry == KeyEntry::Paste) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(key, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(key, &release);
+    } else {
+        // As the bridge hands it over: a text of its own, which the field takes up to its line break.
+        QAccessible::queryAccessibleInterface(key)->setText(QAccessible::Value,
+                                                            QApplication::clipboard()->text());
+    }
     key->repaint();
     QApplication::processEvents();
     figures.pastePeak = KeyMemoryStatusBytes("VmHWM:");

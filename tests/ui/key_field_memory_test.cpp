@@ -19,18 +19,21 @@ constexpr bool kSanitized = true; // the sanitizer's shadow memory and quarantin
 constexpr bool kSanitized = false;
 #endif
 
-// Keys above the C library's largest threshold for blocks of their own (32 MiB), so that a block
-// freed goes back to the system at once and the figure after the box is the program's, not the
-// allocator's.
+// Keys below and above the C library's largest threshold for blocks of their own (32 MiB): a block
+// freed above it goes back to the system at once, one below it only when the program asks.
+// The key comes in by Ctrl+V, or set as the field's value by a screen reader.
 struct KeyMemoryRow
 {
     const char *name;
     int mebibytes;
+    const char *entry; // the probe's name for the road in
 };
 
 const KeyMemoryRow kKeyMemoryRows[] = {
-    {"FortyMiB", 40},
-    {"NinetySixMiB", 96},
+    {"TenMiBPasted", 10, "paste"},
+    {"FortyMiBPasted", 40, "paste"},
+    {"NinetySixMiBPasted", 96, "paste"},
+    {"FortyMiBSetOnTheBus", 40, "accessible"},
 };
 
 class KeyFieldMemory : public testing::TestWithParam<KeyMemoryRow>
@@ -44,7 +47,8 @@ TEST_P(KeyFieldMemory, ALongKeyCostsAtMostEightTimesItsSizeAndIsFreedAfterTheErr
     const long long key = static_cast<long long>(GetParam().mebibytes) << 20;
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(VELUMO_KEY_FIELD_MEMORY_PROBE), {QString::number(GetParam().mebibytes)});
+    probe.start(QStringLiteral(VELUMO_KEY_FIELD_MEMORY_PROBE),
+                {QString::number(GetParam().mebibytes), QString::fromLatin1(GetParam().entry)});
     ASSERT_TRUE(probe.waitForStarted(30000)) << probe.errorString().toStdString();
     ASSERT_TRUE(probe.waitForFinished(120000)) << "the probe hangs";
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
@@ -60,10 +64,10 @@ TEST_P(KeyFieldMemory, ALongKeyCostsAtMostEightTimesItsSizeAndIsFreedAfterTheErr
     const auto mib = [](long long bytes) {
         return std::to_string(bytes >> 20) + " MiB";
     };
-    ASSERT_EQ(taken, 1) << "the paste was refused";
+    ASSERT_EQ(taken, 1) << "the key was refused";
     EXPECT_EQ(boxShown, 1) << "no error box";
     EXPECT_LE(roadPeak - before, 8 * key)
-        << "peak +" << mib(roadPeak - before) << " for a key of " << mib(key) << " (the paste alone +"
+        << "peak +" << mib(roadPeak - before) << " for a key of " << mib(key) << " (the key's entry alone +"
         << mib(pastePeak - before) << ")";
     // The field's own copy, two bytes a character, and no more than a byte a character besides.
     EXPECT_LE(after - before, 3 * key) << "+" << mib(after - before) << " still in use after the box";
