@@ -295,6 +295,8 @@ bool TextModel::takeText(IndexedText &&text)
 void TextModel::replaceWith(IndexedText &&text) noexcept
 {
     // Everything that can fail was done beside the content, in making the text and its index.
+    // The history first: its records that share the old block then need not copy their bytes out.
+    m_history.clear();
     m_buffer.adopt(std::move(text.m_storage));
     m_lines = std::move(text.m_lines);
     replacedWhole();
@@ -332,13 +334,27 @@ IndexedText::IndexedText(TextStorage &&storage, LineIndex &&lines, std::size_t l
     , m_loneBreaks(loneBreaks)
 {}
 
+UndoHistory::Step TextModel::stepOver(Pos from, Pos to, EditKind kind) const
+{
+    UndoHistory::Step step {from, {}, {}, m_anchor, m_caret, kind, {}, {}};
+    // A long removal in one piece is kept as a snapshot of the bytes where they lie: a cut or a
+    // deletion of a large selection copies nothing, until an edit would write over them.
+    if (kind == EditKind::Other && to - from >= static_cast<Pos>(kKeptFrom)
+        && pieces(from, to).second.empty())
+        step.removedShared = snapshot(from, to);
+    else
+        step.removed = slice(from, to);
+    return step;
+}
+
 bool TextModel::edit(Pos from, Pos to, std::string_view bytes, EditKind kind)
 {
     if (from == to && bytes.empty())
         return false;
     std::string inserted = StringWithRoom(bytes.size()); // a large paste is copied here first
     inserted.append(bytes);
-    UndoHistory::Step step {from, slice(from, to), std::move(inserted), m_anchor, m_caret, kind, {}};
+    UndoHistory::Step step = stepOver(from, to, kind);
+    step.inserted = std::move(inserted);
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
     return true;
 }
@@ -351,7 +367,7 @@ bool TextModel::editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind)
     if (bytes.size() < kKeptFrom)
         return edit(from, to, std::string_view(bytes), kind);
     const std::string_view view = bytes;
-    UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
+    UndoHistory::Step step = stepOver(from, to, kind);
     step.inserted = std::move(bytes);
     m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, view); });
     return true;
@@ -384,7 +400,7 @@ bool TextModel::insertSnapshot(const TextSnapshot &snapshot, EditKind kind)
         const Pos from = selectionStart();
         const Pos to = selectionEnd();
         m_buffer.holdStill(snapshot, from, to);
-        UndoHistory::Step step {from, slice(from, to), {}, m_anchor, m_caret, kind, {}};
+        UndoHistory::Step step = stepOver(from, to, kind);
         step.insertedShared = snapshot;
         const std::string_view bytes = snapshot.pieces().first;
         m_lastRemoved = m_history.record(std::move(step), [&] { replaceRange(from, to, bytes); });
@@ -416,7 +432,10 @@ bool TextModel::undo()
     if (!canUndo())
         return false;
     const UndoHistory::Step &step = m_history.toUndo();
-    replaceRange(step.pos, step.pos + static_cast<Pos>(step.insertedBytes().size()), step.removed);
+    const Pos to = step.pos + static_cast<Pos>(step.insertedBytes().size());
+    if (step.removedShared.size() > 0)
+        m_buffer.holdStill(step.removedShared, step.pos, to); // this text's own bytes
+    replaceRange(step.pos, to, step.removedBytes());
     m_history.undone();
     m_lastRemoved = step.insertedBytes();
     m_anchor = step.anchorBefore;
@@ -429,11 +448,11 @@ bool TextModel::redo()
     if (!canRedo())
         return false;
     const UndoHistory::Step &step = m_history.toRedo();
-    const Pos to = step.pos + static_cast<Pos>(step.removed.size());
+    const Pos to = step.pos + static_cast<Pos>(step.removedBytes().size());
     if (step.insertedShared.size() > 0)
         m_buffer.holdStill(step.insertedShared, step.pos, to); // it may be this text's own bytes
     replaceRange(step.pos, to, step.insertedBytes());
     m_history.redone();
-    m_lastRemoved = step.removed;
+    m_lastRemoved = step.removedBytes();
     return true;
 }

@@ -192,6 +192,8 @@ private:
     void eachWindow(Step &&step) const;
     // Replaces [from, to) with bytes and updates lines, revision and caret; strong guarantee.
     void replaceRange(Pos from, Pos to, std::string_view bytes);
+    // The undo step of an edit over [from, to), with its removed bytes.
+    UndoHistory::Step stepOver(Pos from, Pos to, EditKind kind) const;
     bool edit(Pos from, Pos to, std::string_view bytes, EditKind kind);
     bool editOwned(Pos from, Pos to, std::string &&bytes, EditKind kind);
     // Bytes to insert from this long are worth keeping as the undo record rather than copying.

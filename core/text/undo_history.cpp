@@ -76,7 +76,7 @@ std::string_view UndoHistory::commit(Pending &pending) noexcept
     m_steps.resize(m_done); // a new edit drops what could be redone
     m_steps.push_back(std::move(pending.step));
     m_done = m_steps.size();
-    return m_steps.back().removed;
+    return m_steps.back().removedBytes();
 }
 
 void UndoHistory::abandon(Pending &pending) noexcept

@@ -37,10 +37,17 @@ public:
         // paste of the program's own copy from another text): shared, not copied. Only a step of
         // kind Other has one, so no run ever grows it.
         TextSnapshot insertedShared;
+        // The same for the removed bytes: a long removal of kind Other keeps a snapshot of them, in
+        // one piece, instead of a copy.
+        TextSnapshot removedShared;
 
         std::string_view insertedBytes() const
         {
             return insertedShared.size() > 0 ? insertedShared.pieces().first : std::string_view(inserted);
+        }
+        std::string_view removedBytes() const
+        {
+            return removedShared.size() > 0 ? removedShared.pieces().first : std::string_view(removed);
         }
     };
 

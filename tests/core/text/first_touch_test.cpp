@@ -97,6 +97,23 @@ TEST(FirstTouch, APasteOfTheAreasOwnCopyTouchesOnlyTheNewText)
                              + std::string(first.substr(middle))));
 }
 
+TEST(FirstTouch, ADeletionOfAllOfTheTextCopiesNoneOfIt)
+{
+    constexpr Pos kSize = 32 * kMiB;
+    TextModel model(TextModel::kDefaultCapacity, kSparse);
+    model.takeText(lines(kSize));
+    model.selectAll();
+
+    const std::size_t grown = PeakGrowth([&] { ASSERT_TRUE(model.removeSelection()); });
+
+    EXPECT_LT(grown, static_cast<std::size_t>(kSize / 8)) << "the removed bytes were copied for the undo";
+    EXPECT_EQ(model.size(), 0);
+    EXPECT_EQ(model.lastChangeRemoved().size(), static_cast<std::size_t>(kSize));
+    ASSERT_TRUE(model.undo());
+    EXPECT_EQ(model.size(), kSize);
+    EXPECT_EQ(model.at(80), '\r');
+}
+
 // A session's large steps one after the other, each with whether it may map memory anew, and the
 // memory that the blocks of text hold after each: never more than 2.1 times the texts held (the
 // areas' and the copy's), nothing once they are all gone.

@@ -587,6 +587,15 @@ TEST(TextModelUndo, AFailedEditInARunLeavesTheRunAsItWas)
 // paste, its undo and its redo, and the copy's bytes after each.
 constexpr Pos kOwnText = 60000;
 
+// Bytes that differ from their neighbours, so that a byte put in the wrong place shows.
+std::string variedText(Pos size)
+{
+    std::string text(static_cast<std::size_t>(size), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(i * 131 % 251);
+    return text;
+}
+
 // Where two texts first differ, for a failure message instead of the texts themselves.
 std::string firstDifference(const std::string &a, const std::string &b)
 {
@@ -633,9 +642,7 @@ class OwnCopyPaste : public testing::TestWithParam<OwnPasteRow>
 TEST_P(OwnCopyPaste, GivesEveryByteOnEveryRoadAndBackAgain)
 {
     const OwnPasteRow &row = GetParam();
-    std::string text(static_cast<std::size_t>(kOwnText), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char>(i * 131 % 251);
+    std::string text = variedText(kOwnText);
     TextModel model;
     model.setText(text);
     if (row.removedTo > row.removedFrom) {
@@ -765,5 +772,86 @@ TEST_P(TransformOver, WritesTheOldBlockOnlyWhereNothingElseNeedsItsBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransformOver, testing::ValuesIn(kTransforms), RowName());
+
+// A long removal keeps its bytes as a snapshot where they lie instead of a copy: on each road (in
+// place, the bytes left in the gap; a fresh block; bytes typed over them later) the text, the
+// removed bytes the notice gives, and undo and redo all the way back stay right.
+constexpr Pos kRemovalText = 60000;
+
+struct RemovalRow
+{
+    const char *name;
+    Pos typedFirst; // where 10 bytes are typed before the selection is made, moving the gap; -1 for none
+    Pos from;
+    Pos to;
+    Pos replacedBy; // bytes the selection is replaced with
+    Pos typedAfter; // bytes typed at the caret afterwards, over the gap
+};
+
+const RemovalRow kRemovals[] = {
+    {"AllOfIt", -1, 0, kRemovalText, 0, 0},
+    {"TheMiddle", -1, 20000, 40000, 0, 0},
+    {"TheMiddleThenTypingOverItsBytes", -1, 20000, 40000, 0, 30000},
+    {"AcrossTheGap", 30000, 20000, 40000, 0, 0},
+    {"ReplacedByAFewBytes", -1, 10000, 30000, 3, 0},
+    {"ReplacedByMoreThanTheGapHolds", -1, 10000, 15000, 30000, 0},
+    {"AtTheEndThenTypingOverItsBytes", -1, 50000, kRemovalText, 0, 20000},
+};
+
+class LongRemoval : public testing::TestWithParam<RemovalRow>
+{
+};
+
+TEST_P(LongRemoval, KeepsItsBytesForTheNoticeAndForUndo)
+{
+    const RemovalRow &row = GetParam();
+    std::string text = variedText(kRemovalText);
+    TextModel model;
+    model.setText(text);
+    if (row.typedFirst >= 0) {
+        model.setCaret(row.typedFirst);
+        model.insert("0123456789", Kind::Typing);
+        text.insert(static_cast<std::size_t>(row.typedFirst), "0123456789");
+        model.breakCoalescing();
+    }
+    const std::string original = text;
+    const std::string removed =
+        text.substr(static_cast<std::size_t>(row.from), static_cast<std::size_t>(row.to - row.from));
+    const std::string replacement(static_cast<std::size_t>(row.replacedBy), 'r');
+    std::string edited = text;
+    edited.replace(static_cast<std::size_t>(row.from), static_cast<std::size_t>(row.to - row.from),
+                   replacement);
+
+    model.select(row.from, row.to);
+    ASSERT_TRUE(model.insert(replacement));
+    EXPECT_TRUE(model.equals(edited)) << firstDifference(model.text(), edited);
+    EXPECT_EQ(model.lastChangeRemoved(), removed);
+    std::string typed = edited;
+    if (row.typedAfter > 0) {
+        const std::string bytes(static_cast<std::size_t>(row.typedAfter), 't');
+        model.insert(bytes);
+        typed.insert(static_cast<std::size_t>(row.from + row.replacedBy), bytes);
+        EXPECT_TRUE(model.equals(typed)) << firstDifference(model.text(), typed);
+        ASSERT_TRUE(model.undo());
+    }
+
+    ASSERT_TRUE(model.undo());
+    EXPECT_TRUE(model.equals(original)) << firstDifference(model.text(), original);
+    EXPECT_EQ(model.selectionStart(), row.from);
+    EXPECT_EQ(model.selectionEnd(), row.to);
+    ASSERT_TRUE(model.redo());
+    EXPECT_TRUE(model.equals(edited)) << firstDifference(model.text(), edited);
+    EXPECT_EQ(model.lastChangeRemoved(), removed);
+    if (row.typedAfter > 0) {
+        ASSERT_TRUE(model.redo());
+        EXPECT_TRUE(model.equals(typed)) << firstDifference(model.text(), typed);
+    }
+    while (model.undo()) {}
+    const std::string first =
+        row.typedFirst >= 0 ? text.erase(static_cast<std::size_t>(row.typedFirst), 10) : text;
+    EXPECT_TRUE(model.equals(first)) << firstDifference(model.text(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongRemoval, testing::ValuesIn(kRemovals), RowName());
 
 } // namespace

@@ -24,7 +24,7 @@ public:
     {
         const std::string taken =
             text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed));
-        const std::string_view said = history.record({pos, taken, inserted, 0, 0, kind, {}},
+        const std::string_view said = history.record({pos, taken, inserted, 0, 0, kind, {}, {}},
                                                      [&] { replace(pos, taken.size(), inserted); });
         EXPECT_EQ(said, taken);
     }
@@ -33,8 +33,9 @@ public:
     {
         const std::string taken =
             text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(removed));
-        EXPECT_THROW(history.record({pos, taken, inserted, 0, 0, kind, {}}, [] { throw std::bad_alloc(); }),
-                     std::bad_alloc);
+        EXPECT_THROW(
+            history.record({pos, taken, inserted, 0, 0, kind, {}, {}}, [] { throw std::bad_alloc(); }),
+            std::bad_alloc);
     }
     bool undo()
     {
