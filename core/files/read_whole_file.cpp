@@ -53,7 +53,7 @@ void ReadFile(const std::string &path, std::size_t limit, ReadSink &sink)
         failOpen(path, EFBIG);
     sink.expect(reported);
     // To the file's end; one byte past the limit is room enough to see that the file is too large.
-    for (std::size_t done = 0;;) {
+    for (std::size_t done = 0; !sink.hasEnough();) {
         const std::span<char> room = sink.room(kReadPart);
         const std::size_t got =
             readSome(file.get(), room.data(), std::min(room.size(), limit - done + 1), path);

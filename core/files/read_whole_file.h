@@ -24,6 +24,9 @@ public:
     virtual std::span<char> room(std::size_t want) = 0;
     // The first `count` (> 0) bytes of the room last given now hold the file's next bytes.
     virtual void took(std::size_t count) = 0;
+    // Whether the sink needs no more of the file, asked after expect() and after each part: the read
+    // then ends there, as at the file's end.
+    virtual bool hasEnough() const { return false; }
 };
 
 // Reads the regular file `path` (the system's bytes of its name) to its end, whatever size it

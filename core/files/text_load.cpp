@@ -4,7 +4,9 @@
 #include "core/part_sizes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -17,6 +19,50 @@ namespace {
 // The room a part is read into while the text is mended: a part as the reader reads it when it
 // stands in the text, where the mending starts, and a normalising part afterwards.
 constexpr std::size_t kPartRoom = std::max(kReadPart, kNormalisePart);
+
+// Counts what a plain text made from a file's bytes would hold, and refuses it as soon as that
+// passes the capacity; keeps nothing of the bytes. Only a file that could pass it by its breaks
+// (each byte a lone break doubles) is read through: for any other it has enough at once.
+class PlainTextLength : public ReadSink
+{
+public:
+    explicit PlainTextLength(std::size_t capacity)
+        : m_capacity(capacity)
+    {}
+
+    void expect(std::size_t size) override { m_enough = size <= m_capacity / 2; }
+    std::span<char> room(std::size_t) override { return {m_part.get(), kReadPart}; }
+    // The room made is enough for any part the room read takes.
+    void took(std::size_t count) override
+    {
+        add(m_normaliser.put({m_part.get(), count}, {m_made.get(), kMadeRoom}).written);
+    }
+    bool hasEnough() const override { return m_enough; }
+
+    // After the read: the lone CR the text may end with gains its LF.
+    void finish()
+    {
+        std::array<char, 1> lf {};
+        add(m_normaliser.finish(lf));
+    }
+
+private:
+    static constexpr std::size_t kMadeRoom = LineBreakNormaliser::roomFor(kReadPart);
+
+    void add(std::size_t made)
+    {
+        m_length += made;
+        if (m_length > m_capacity)
+            failTooLong();
+    }
+
+    std::size_t m_capacity;
+    bool m_enough = false;
+    std::size_t m_length = 0;
+    LineBreakNormaliser m_normaliser;
+    std::unique_ptr<char[]> m_part = std::make_unique<char[]>(kReadPart);
+    std::unique_ptr<char[]> m_made = std::make_unique<char[]>(kMadeRoom);
+};
 
 } // namespace
 
@@ -157,6 +203,15 @@ IndexedText TextLoad::finish()
 
 IndexedText ReadTextFile(const std::string &path, LineBreaks lineBreaks, TextStorage::Pos capacity)
 {
+    // A plain text that its breaks take over the capacity is refused before the memory for it is
+    // taken: a file of more than half the capacity is read through once to count its text first
+    // (files over 1 GiB with the default capacity), at the cost of that read.
+    if (lineBreaks == LineBreaks::Normalise) {
+        PlainTextLength length(static_cast<std::size_t>(std::max<TextStorage::Pos>(capacity, 0)));
+        ReadFile(path, kMaxTextBufferLength, length);
+        if (!length.hasEnough())
+            length.finish();
+    }
     TextLoad load(lineBreaks, capacity);
     ReadFile(path, kMaxTextBufferLength, load);
     return load.finish();

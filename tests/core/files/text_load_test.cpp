@@ -280,4 +280,55 @@ TEST_F(ReadTextFileTest, ReadsTheFileAsTheLoadMakesItOnEitherSide)
     }
 }
 
+// A file that its lone breaks would take past the capacity is refused before the memory for its
+// text is taken; one whose text fits it to the byte is loaded whole. 64 MiB of lone CRs make 128 MiB.
+struct CountedRow
+{
+    const char *name;
+    std::string tail; // after the lone CRs
+    std::size_t over; // capacity = the text's length - over
+};
+
+const CountedRow kCountedRows[] = {
+    {"LoneCrsOneByteOver", "", 1},
+    {"LoneCrsFitToTheByte", "", 0},
+    {"TheLastLoneCrsLfOneByteOver", "end\r", 1},
+};
+
+class ReadTextFileCounted : public FileTest, public testing::WithParamInterface<CountedRow>
+{
+};
+
+TEST_P(ReadTextFileCounted, RefusesATextOverTheCapacityBeforeMakingIt)
+{
+    const CountedRow &row = GetParam();
+    const std::size_t crs = std::size_t(64) << 20;
+    std::string bytes(crs, '\r');
+    bytes += row.tail;
+    writeBytes(path("crs"), bytes);
+    const std::size_t made = 2 * crs + row.tail.size() + (row.tail.empty() ? 0 : 1);
+    std::string failure;
+    std::optional<IndexedText> loaded;
+    const std::size_t grown = PeakGrowth([&] {
+        try {
+            loaded = ReadTextFile(path("crs"), LineBreaks::Normalise,
+                                  static_cast<TextModel::Pos>(made - row.over));
+        } catch (const Exception &refused) {
+            failure = refused.message();
+        }
+    });
+    bytes.clear();
+    bytes.shrink_to_fit();
+    if (row.over == 0) {
+        ASSERT_EQ(failure, "");
+        ASSERT_EQ(loaded->size(), static_cast<TextStorage::Pos>(made));
+        EXPECT_EQ(loaded->view().find_first_not_of("\r\n"), std::string_view::npos);
+    } else {
+        EXPECT_EQ(failure, "Text exceeds memo capacity");
+        EXPECT_LE(grown, crs / 8) << "the text was made before it was refused";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadTextFileCounted, testing::ValuesIn(kCountedRows), RowName());
+
 } // namespace
